@@ -1,7 +1,7 @@
-#include "Avvio.h"
+#include "app/Avvio.h"
 
-#include "Servizi.h"
-#include "WMain.h"
+#include "app/WMain.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "ControlloPagine.h"
+#include "app/ControlloPagine.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
-#include "DialogOpenSave.h"
+#include "app/DialogOpenSave.h"
 
-#include "ElencoSchede.h"
-#include "ExeDir.h"
-#include "FormStore.h"
-#include "Servizi.h"
+#include "record/FormStore.h"
+#include "ui/ElencoSchede.h"
+#include "ui/ExeDir.h"
+#include "ui/Servizi.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

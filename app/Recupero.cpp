@@ -1,16 +1,16 @@
-#include "Recupero.h"
+#include "app/Recupero.h"
 
-#include "BinaryPacketWriter.h"
-#include "BoundControl.h"
-#include "DataSource.h"
-#include "Dataset.h"
-#include "DatasetPacket.h"
-#include "FieldDef.h"
-#include "IniFile.h"
-#include "Prompter.h"
-#include "SafeFile.h"
-#include "Servizi.h"
-#include "VarnoError.h"
+#include "pages/BoundControl.h"
+#include "pages/DataSource.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/Dataset.h"
+#include "record/DatasetPacket.h"
+#include "record/FieldDef.h"
+#include "record/IniFile.h"
+#include "record/SafeFile.h"
+#include "record/VarnoError.h"
+#include "ui/Prompter.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QDateTime>

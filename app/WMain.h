@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlloPagine.h"
+#include "app/ControlloPagine.h"
 
 #include <QMainWindow>
 #include <array>

@@ -1,5 +1,5 @@
-#include "Avvio.h"
-#include "WMain.h"
+#include "app/Avvio.h"
+#include "app/WMain.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 // Forms for the benchmarks, made as the program makes them.
 

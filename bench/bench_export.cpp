@@ -4,9 +4,9 @@
 // is the best of a few rounds. The files live on a memory file system when there is one, so the
 // disk does not blur the figures.
 //   build/bin/bench_export [--count 10000] [--rounds 3]
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

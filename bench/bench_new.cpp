@@ -5,15 +5,15 @@
 // Baseline, from the same run: a bare Qt window of the same size holding as many plain line edits
 // as the pages have controls, each given a new text, then painted.
 //   bench_new [--runs N]     (under X11: DISPLAY set, or through run-all.sh)
-#include "BenchTable.h"
-#include "Dataset.h"
-#include "ExeDir.h"
-#include "Prompter.h"
-#include "Servizi.h"
-#include "WMain.h"
-#include "WPagina1.h"
-#include "WPagina2.h"
-#include "WPagina3.h"
+#include "app/WMain.h"
+#include "bench/BenchTable.h"
+#include "pages/WPagina1.h"
+#include "pages/WPagina2.h"
+#include "pages/WPagina3.h"
+#include "record/Dataset.h"
+#include "ui/ExeDir.h"
+#include "ui/Prompter.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

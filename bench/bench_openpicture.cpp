@@ -4,14 +4,14 @@
 // is a child that decodes the same JPEG whole with the image library and does nothing else.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_openpicture [rounds]
-#include "BenchPhotograph.h"
-#include "BoundPicture.h"
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "Servizi.h"
-#include "WMain.h"
-#include "WPagina1.h"
+#include "app/WMain.h"
+#include "bench/BenchPhotograph.h"
+#include "pages/BoundPicture.h"
+#include "pages/WPagina1.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -9,11 +9,11 @@
 //   bench_packetfiles [--runs N] [--dir FOLDER] [--ordinary-xml]   (FOLDER: where the files go, a temporary
 //   one
 //                                                  in the system's temporary folder otherwise)
-#include "BenchTable.h"
-#include "BinaryPacketWriter.h"
-#include "Dataset.h"
-#include "DatasetPacket.h"
-#include "SampleForms.h"
+#include "bench/BenchTable.h"
+#include "bench/SampleForms.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/Dataset.h"
+#include "record/DatasetPacket.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,9 +6,9 @@
 //   build/bin/bench_pdf [FORM.VARNO]
 // without a form it uses a filled form with a 12-megapixel photograph, made here.
 
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -2,17 +2,17 @@
 // opened on the same values again, the picture box reads the stored bytes through its page's hook
 // (off the user-interface thread) and is painted. bench_openpicture measures the same in the real
 // main window, with a 100-megapixel photograph too and the peak memory of each.
-#include "BenchPhotograph.h"
-#include "BoundPicture.h"
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "ImmagineHook.h"
-#include "PictureGraphic.h"
-#include "TabellaPagina1.h"
-#include "TabellaPagina3.h"
-#include "WSuperPagina.h"
-#include "WebImage.h"
+#include "bench/BenchPhotograph.h"
+#include "form/TabellaPagina1.h"
+#include "form/TabellaPagina3.h"
+#include "pages/BoundPicture.h"
+#include "pages/ImmagineHook.h"
+#include "pages/WSuperPagina.h"
+#include "pages/WebImage.h"
+#include "pictures/PictureGraphic.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 #include <QBuffer>
 #include <QImageWriter>

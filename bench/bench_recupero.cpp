@@ -2,17 +2,17 @@
 // 12-megapixel photograph, beside Save of the same form; the share of it spent on the
 // user-interface thread; and the longest pause of that thread while typing into the photograph's
 // form, beside the same typing in a program that keeps no copy.
-#include "BinaryPacketWriter.h"
-#include "BoundControl.h"
-#include "BoundEdit.h"
-#include "Dataset.h"
-#include "DatasetPacket.h"
-#include "ExeDir.h"
-#include "Recupero.h"
-#include "ScriptedPrompter.h"
-#include "Servizi.h"
-#include "WMain.h"
-#include "WPagina1.h"
+#include "app/Recupero.h"
+#include "app/WMain.h"
+#include "pages/BoundControl.h"
+#include "pages/BoundEdit.h"
+#include "pages/WPagina1.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/Dataset.h"
+#include "record/DatasetPacket.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "ui/ExeDir.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QBuffer>

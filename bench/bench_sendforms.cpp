@@ -2,11 +2,11 @@
 // (every text field filled, distinct form numbers) into FOLDER, and for each the very request
 // body that "varnotool send --user USER --password WORD" posts for it, into BODIES.
 //   bench_sendforms N FOLDER BODIES USER WORD
-#include "Cp1252.h"
-#include "Dataset.h"
-#include "FormStore.h"
-#include "SampleForms.h"
-#include "WSDL_ServerVARNO.h"
+#include "bench/SampleForms.h"
+#include "record/Cp1252.h"
+#include "record/Dataset.h"
+#include "record/FormStore.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <QCoreApplication>
 #include <QDate>

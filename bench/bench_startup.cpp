@@ -3,7 +3,7 @@
 // each spawned as a whole process, in pairs whose order alternates; the median of the pairs'
 // ratios is the figure. Runs on the display of the environment (QT_QPA_PLATFORM as given).
 //   bench_startup [--runs N]     (N pairs, 15 unless given; one warm-up pair first)
-#include "BenchTable.h"
+#include "bench/BenchTable.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The baseline of the start-up benchmark: a bare Qt widgets window of the given size, centred on
 // the screen, until it is exposed.   bench_startup_bare WIDTH HEIGHT
-#include "EsposizioneFinestra.h"
+#include "bench/EsposizioneFinestra.h"
 
 #include <QApplication>
 #include <QScreen>

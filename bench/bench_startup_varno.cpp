@@ -1,7 +1,7 @@
 // The program's own start-up, as main() runs it, until its main window is exposed.
-#include "Avvio.h"
-#include "EsposizioneFinestra.h"
-#include "WMain.h"
+#include "app/Avvio.h"
+#include "app/WMain.h"
+#include "bench/EsposizioneFinestra.h"
 
 #include <QApplication>
 

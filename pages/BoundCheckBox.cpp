@@ -1,6 +1,6 @@
-#include "BoundCheckBox.h"
+#include "pages/BoundCheckBox.h"
 
-#include "Field.h"
+#include "record/Field.h"
 
 #include <QKeyEvent>
 

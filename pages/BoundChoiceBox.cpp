@@ -1,6 +1,6 @@
-#include "BoundChoiceBox.h"
+#include "pages/BoundChoiceBox.h"
 
-#include "Field.h"
+#include "record/Field.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
-#include "BoundControl.h"
+#include "pages/BoundControl.h"
 
-#include "DataSource.h"
-#include "Dataset.h"
-#include "Field.h"
-#include "Prompter.h"
-#include "Servizi.h"
-#include "VarnoError.h"
+#include "pages/DataSource.h"
+#include "record/Dataset.h"
+#include "record/Field.h"
+#include "record/VarnoError.h"
+#include "ui/Prompter.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QFocusEvent>

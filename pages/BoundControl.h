@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "DataSource.h"
+#include "pages/DataSource.h"
 class Dataset;
 class Field;
 class QFocusEvent;

@@ -1,6 +1,6 @@
-#include "BoundDateEdit.h"
+#include "pages/BoundDateEdit.h"
 
-#include "Field.h"
+#include "record/Field.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "BoundEdit.h"
+#include "pages/BoundEdit.h"
 
-#include "Cp1252.h"
-#include "Field.h"
+#include "record/Cp1252.h"
+#include "record/Field.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "BoundLabel.h"
+#include "pages/BoundLabel.h"
 
-#include "BoundDateEdit.h"
-#include "Field.h"
+#include "pages/BoundDateEdit.h"
+#include "record/Field.h"
 
 BoundLabel::BoundLabel(QWidget* parent) : QLabel(parent), BoundControl(this) {
     setFocusPolicy(Qt::NoFocus);

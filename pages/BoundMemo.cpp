@@ -1,7 +1,7 @@
-#include "BoundMemo.h"
+#include "pages/BoundMemo.h"
 
-#include "Cp1252.h"
-#include "Field.h"
+#include "record/Cp1252.h"
+#include "record/Field.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

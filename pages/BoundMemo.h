@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoundControl.h"
+#include "pages/BoundControl.h"
 
 #include <QPlainTextEdit>
 

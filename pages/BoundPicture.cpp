@@ -1,12 +1,12 @@
-#include "BoundPicture.h"
+#include "pages/BoundPicture.h"
 
-#include "DataSource.h"
-#include "Field.h"
-#include "PictureDecoding.h"
-#include "Prompter.h"
-#include "SafeFile.h"
-#include "Servizi.h"
-#include "VarnoError.h"
+#include "pages/DataSource.h"
+#include "pictures/PictureDecoding.h"
+#include "record/Field.h"
+#include "record/SafeFile.h"
+#include "record/VarnoError.h"
+#include "ui/Prompter.h"
+#include "ui/Servizi.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

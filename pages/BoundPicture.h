@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoundControl.h"
-#include "PictureGraphic.h"
+#include "pages/BoundControl.h"
+#include "pictures/PictureGraphic.h"
 
 #include <QByteArray>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "BoundRadioGroup.h"
+#include "pages/BoundRadioGroup.h"
 
-#include "Field.h"
-#include "Servizi.h"
+#include "record/Field.h"
+#include "ui/Servizi.h"
 
 #include <QKeyEvent>
 #include <QPainter>

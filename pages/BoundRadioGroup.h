@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoundControl.h"
-#include "ControlDef.h"
+#include "form/ControlDef.h"
+#include "pages/BoundControl.h"
 
 #include <QList>
 #include <QWidget>

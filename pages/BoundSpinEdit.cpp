@@ -1,6 +1,6 @@
-#include "BoundSpinEdit.h"
+#include "pages/BoundSpinEdit.h"
 
-#include "Field.h"
+#include "record/Field.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

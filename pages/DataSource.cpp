@@ -1,7 +1,7 @@
-#include "DataSource.h"
+#include "pages/DataSource.h"
 
-#include "BoundControl.h"
-#include "Dataset.h"
+#include "pages/BoundControl.h"
+#include "record/Dataset.h"
 
 DataSource::DataSource(Dataset* dataset, QObject* parent) : QObject(parent), m_dataset(dataset) {
     m_wasActive = active();

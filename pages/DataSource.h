@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class BoundControl;
-#include "Dataset.h"
+#include "record/Dataset.h"
 class Field;
 
 // Binds controls to a dataset by field name, with automatic edit: the first change made in a

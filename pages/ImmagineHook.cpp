@@ -1,9 +1,9 @@
-#include "ImmagineHook.h"
+#include "pages/ImmagineHook.h"
 
-#include "DataSource.h"
-#include "Dataset.h"
-#include "Field.h"
-#include "WebImage.h"
+#include "pages/DataSource.h"
+#include "pages/WebImage.h"
+#include "record/Dataset.h"
+#include "record/Field.h"
 
 #include <QPointer>
 

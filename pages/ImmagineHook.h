@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoundPicture.h"
+#include "pages/BoundPicture.h"
 
 class TWebImage;
 

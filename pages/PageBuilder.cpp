@@ -1,16 +1,16 @@
-#include "PageBuilder.h"
+#include "pages/PageBuilder.h"
 
-#include "BoundCheckBox.h"
-#include "BoundChoiceBox.h"
-#include "BoundDateEdit.h"
-#include "BoundEdit.h"
-#include "BoundLabel.h"
-#include "BoundMemo.h"
-#include "BoundPicture.h"
-#include "BoundRadioGroup.h"
-#include "BoundSpinEdit.h"
-#include "WSuperPagina.h"
-#include "WebImage.h"
+#include "pages/BoundCheckBox.h"
+#include "pages/BoundChoiceBox.h"
+#include "pages/BoundDateEdit.h"
+#include "pages/BoundEdit.h"
+#include "pages/BoundLabel.h"
+#include "pages/BoundMemo.h"
+#include "pages/BoundPicture.h"
+#include "pages/BoundRadioGroup.h"
+#include "pages/BoundSpinEdit.h"
+#include "pages/WSuperPagina.h"
+#include "pages/WebImage.h"
 
 #include <QHash>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "WCnf.h"
+#include "pages/WCnf.h"
 
 TWinCnf::TWinCnf(Dataset* dataset, QWidget* parent) : TWinSuperPagina(dataset, parent) {
     setObjectName(QStringLiteral("TWinCnf"));

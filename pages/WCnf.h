@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WSuperPagina.h"
+#include "pages/WSuperPagina.h"
 
 // The configuration page: an empty page that is never shown.
 class TWinCnf : public TWinSuperPagina {

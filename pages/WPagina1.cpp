@@ -1,9 +1,9 @@
-#include "WPagina1.h"
+#include "pages/WPagina1.h"
 
-#include "BoundPicture.h"
-#include "ImmagineHook.h"
-#include "TabellaPagina1.h"
-#include "WebImage.h"
+#include "form/TabellaPagina1.h"
+#include "pages/BoundPicture.h"
+#include "pages/ImmagineHook.h"
+#include "pages/WebImage.h"
 
 #include <QPixmap>
 

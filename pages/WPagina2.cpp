@@ -1,6 +1,6 @@
-#include "WPagina2.h"
+#include "pages/WPagina2.h"
 
-#include "TabellaPagina2.h"
+#include "form/TabellaPagina2.h"
 
 #include <QPixmap>
 

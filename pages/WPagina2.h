@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WSuperPagina.h"
+#include "pages/WSuperPagina.h"
 
 class TWinPagina2 : public TWinSuperPagina {
     Q_OBJECT

@@ -1,8 +1,8 @@
-#include "WPagina3.h"
+#include "pages/WPagina3.h"
 
-#include "BoundPicture.h"
-#include "ImmagineHook.h"
-#include "TabellaPagina3.h"
+#include "form/TabellaPagina3.h"
+#include "pages/BoundPicture.h"
+#include "pages/ImmagineHook.h"
 
 #include <QPixmap>
 

@@ -1,8 +1,8 @@
-#include "WSuperPagina.h"
+#include "pages/WSuperPagina.h"
 
-#include "DataSource.h"
-#include "PageBuilder.h"
-#include "Servizi.h"
+#include "pages/DataSource.h"
+#include "pages/PageBuilder.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QLabel>

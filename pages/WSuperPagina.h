@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlDef.h"
+#include "form/ControlDef.h"
 
 #include <QHash>
 #include <QList>

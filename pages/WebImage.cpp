@@ -1,7 +1,7 @@
-#include "WebImage.h"
+#include "pages/WebImage.h"
 
-#include "GifScan.h"
-#include "VarnoError.h"
+#include "pictures/GifScan.h"
+#include "record/VarnoError.h"
 
 #include <QPaintEvent>
 #include <QPainter>

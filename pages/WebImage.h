@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebPicture.h"
+#include "pages/WebPicture.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "WebPicture.h"
+#include "pages/WebPicture.h"
 
-#include "GifScan.h"
-#include "PictureDecoding.h"
-#include "PictureFormat.h"
-#include "PictureGraphic.h"
-#include "VarnoError.h"
+#include "pictures/GifScan.h"
+#include "pictures/PictureDecoding.h"
+#include "pictures/PictureGraphic.h"
+#include "record/PictureFormat.h"
+#include "record/VarnoError.h"
 
 #include <QBuffer>
 #include <QEventLoop>

@@ -1,15 +1,15 @@
-#include "StampaScheda.h"
+#include "print/StampaScheda.h"
 
-#include "ControlDef.h"
-#include "Dataset.h"
-#include "PageArt.h"
-#include "PictureDecoding.h"
-#include "PictureFormat.h"
-#include "SafeFile.h"
-#include "TabellaPagina1.h"
-#include "TabellaPagina2.h"
-#include "TabellaPagina3.h"
-#include "VarnoError.h"
+#include "form/ControlDef.h"
+#include "form/PageArt.h"
+#include "form/TabellaPagina1.h"
+#include "form/TabellaPagina2.h"
+#include "form/TabellaPagina3.h"
+#include "pictures/PictureDecoding.h"
+#include "record/Dataset.h"
+#include "record/PictureFormat.h"
+#include "record/SafeFile.h"
+#include "record/VarnoError.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

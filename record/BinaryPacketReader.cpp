@@ -1,4 +1,4 @@
-#include "BinaryPacketReader.h"
+#include "record/BinaryPacketReader.h"
 
 #include <QtEndian>
 

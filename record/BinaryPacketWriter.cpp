@@ -1,4 +1,4 @@
-#include "BinaryPacketWriter.h"
+#include "record/BinaryPacketWriter.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "CsvWriter.h"
+#include "record/CsvWriter.h"
 
 #include <QString>
 

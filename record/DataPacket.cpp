@@ -1,6 +1,6 @@
-#include "DataPacket.h"
+#include "record/DataPacket.h"
 
-#include "VarnoError.h"
+#include "record/VarnoError.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,14 +1,14 @@
-#include "Dataset.h"
+#include "record/Dataset.h"
 
-#include "BinaryPacketReader.h"
-#include "BinaryPacketWriter.h"
-#include "Cp1252.h"
-#include "DatasetPacket.h"
-#include "NativePath.h"
-#include "SafeFile.h"
-#include "VarnoError.h"
-#include "XmlPacketReader.h"
-#include "XmlPacketWriter.h"
+#include "record/BinaryPacketReader.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/Cp1252.h"
+#include "record/DatasetPacket.h"
+#include "record/NativePath.h"
+#include "record/SafeFile.h"
+#include "record/VarnoError.h"
+#include "record/XmlPacketReader.h"
+#include "record/XmlPacketWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Field.h"
-#include "FieldDef.h"
+#include "record/Field.h"
+#include "record/FieldDef.h"
 
 #include <QHash>
 #include <QList>

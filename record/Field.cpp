@@ -1,8 +1,8 @@
-#include "Field.h"
+#include "record/Field.h"
 
-#include "Cp1252.h"
-#include "Dataset.h"
-#include "VarnoError.h"
+#include "record/Cp1252.h"
+#include "record/Dataset.h"
+#include "record/VarnoError.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "FieldDef.h"
+#include "record/FieldDef.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "FormRecord.h"
+#include "record/FormRecord.h"
 
-#include "Dataset.h"
+#include "record/Dataset.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
-#include "FormStore.h"
+#include "record/FormStore.h"
 
-#include "Dataset.h"
-#include "NativePath.h"
-#include "SafeFile.h"
+#include "record/Dataset.h"
+#include "record/NativePath.h"
+#include "record/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

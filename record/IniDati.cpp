@@ -1,7 +1,7 @@
-#include "IniDati.h"
+#include "record/IniDati.h"
 
-#include "Dataset.h"
-#include "IniFile.h"
+#include "record/Dataset.h"
+#include "record/IniFile.h"
 
 namespace {
 const QString kConfig = QStringLiteral("CONFIG");

@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "record/IniFile.h"
 
-#include "Cp1252.h"
-#include "SafeFile.h"
-#include "VarnoError.h"
+#include "record/Cp1252.h"
+#include "record/SafeFile.h"
+#include "record/VarnoError.h"
 
 #include <QFile>
 #include <QFileInfo>

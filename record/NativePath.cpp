@@ -1,6 +1,6 @@
-#include "NativePath.h"
+#include "record/NativePath.h"
 
-#include "Cp1252.h"
+#include "record/Cp1252.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PictureFormat.h"
+#include "record/PictureFormat.h"
 
 #include <QtEndian>
 

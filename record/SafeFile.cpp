@@ -1,6 +1,6 @@
-#include "SafeFile.h"
+#include "record/SafeFile.h"
 
-#include "NativePath.h"
+#include "record/NativePath.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
-#include "TabellaSchede.h"
+#include "record/TabellaSchede.h"
 
-#include "Cp1252.h"
-#include "CsvWriter.h"
-#include "Dataset.h"
-#include "PictureFormat.h"
+#include "record/Cp1252.h"
+#include "record/CsvWriter.h"
+#include "record/Dataset.h"
+#include "record/PictureFormat.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldDef.h"
+#include "record/FieldDef.h"
 
 #include <QByteArray>
 #include <QList>

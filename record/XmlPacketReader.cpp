@@ -1,9 +1,9 @@
-#include "XmlPacketReader.h"
+#include "record/XmlPacketReader.h"
 
-#include "BinaryPacketReader.h"
-#include "Cp1252.h"
-#include "VarnoError.h"
-#include "XmlPacketWriter.h"
+#include "record/BinaryPacketReader.h"
+#include "record/Cp1252.h"
+#include "record/VarnoError.h"
+#include "record/XmlPacketWriter.h"
 
 #include <QByteArrayView>
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "XmlPacketWriter.h"
+#include "record/XmlPacketWriter.h"
 
-#include "Cp1252.h"
+#include "record/Cp1252.h"
 
 #include <QDate>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataPacket.h"
+#include "record/DataPacket.h"
 
 #include <QByteArray>
 

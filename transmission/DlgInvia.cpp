@@ -1,14 +1,14 @@
-#include "DlgInvia.h"
-#include "DataPacket.h"
+#include "transmission/DlgInvia.h"
+#include "record/DataPacket.h"
 
-#include "ElencoSchede.h"
-#include "ExeDir.h"
-#include "FormStore.h"
-#include "IniDati.h"
-#include "InvioSchede.h"
-#include "Prompter.h"
-#include "Servizi.h"
-#include "VarnoError.h"
+#include "record/FormStore.h"
+#include "record/IniDati.h"
+#include "record/VarnoError.h"
+#include "transmission/InvioSchede.h"
+#include "ui/ElencoSchede.h"
+#include "ui/ExeDir.h"
+#include "ui/Prompter.h"
+#include "ui/Servizi.h"
 
 #include <QAction>
 #include <QApplication>

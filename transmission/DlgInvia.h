@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogoVarno.h"
+#include "ui/DialogoVarno.h"
 
 class IniFile;
 class QAction;

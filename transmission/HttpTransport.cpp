@@ -1,6 +1,6 @@
-#include "HttpTransport.h"
+#include "transmission/HttpTransport.h"
 
-#include "VarnoError.h"
+#include "record/VarnoError.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

@@ -1,9 +1,9 @@
-#include "InvioSchede.h"
+#include "transmission/InvioSchede.h"
 
-#include "Cp1252.h"
-#include "Dataset.h"
-#include "FormStore.h"
-#include "NativePath.h"
+#include "record/Cp1252.h"
+#include "record/Dataset.h"
+#include "record/FormStore.h"
+#include "record/NativePath.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WSDL_ServerVARNO.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "WSDL_ServerVARNO.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
-#include "VarnoError.h"
+#include "record/VarnoError.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>

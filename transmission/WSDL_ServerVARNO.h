@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpTransport.h"
+#include "transmission/HttpTransport.h"
 
 #include <QByteArray>
 #include <QString>

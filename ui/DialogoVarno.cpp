@@ -1,6 +1,6 @@
-#include "DialogoVarno.h"
+#include "ui/DialogoVarno.h"
 
-#include "Servizi.h"
+#include "ui/Servizi.h"
 
 #include <QKeyEvent>
 

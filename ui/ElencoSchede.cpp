@@ -1,6 +1,6 @@
-#include "ElencoSchede.h"
+#include "ui/ElencoSchede.h"
 
-#include "NativePath.h"
+#include "record/NativePath.h"
 
 #include <QListWidget>
 

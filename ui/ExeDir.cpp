@@ -1,4 +1,4 @@
-#include "ExeDir.h"
+#include "ui/ExeDir.h"
 
 #include <QCoreApplication>
 

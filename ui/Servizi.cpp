@@ -1,6 +1,6 @@
-#include "Servizi.h"
+#include "ui/Servizi.h"
 
-#include "Prompter.h"
+#include "ui/Prompter.h"
 
 #include <QApplication>
 #include <QCursor>

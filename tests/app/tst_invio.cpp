@@ -1,17 +1,17 @@
 // Send through the real program: New, fill in, Save, "Invia ...", the send dialog driven by its
 // widgets, to the local survey server started here.
-#include "BoundControl.h"
-#include "BoundEdit.h"
-#include "BoundMemo.h"
-#include "Dataset.h"
-#include "DlgInvia.h"
-#include "ExeDir.h"
-#include "FormStore.h"
-#include "IniFile.h"
-#include "ScriptedPrompter.h"
-#include "WMain.h"
-#include "WPagina1.h"
-#include "WPagina3.h"
+#include "app/WMain.h"
+#include "pages/BoundControl.h"
+#include "pages/BoundEdit.h"
+#include "pages/BoundMemo.h"
+#include "pages/WPagina1.h"
+#include "pages/WPagina3.h"
+#include "record/Dataset.h"
+#include "record/FormStore.h"
+#include "record/IniFile.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "transmission/DlgInvia.h"
+#include "ui/ExeDir.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "BoundControl.h"
-#include "BoundEdit.h"
-#include "Dataset.h"
-#include "ExeDir.h"
-#include "FormStore.h"
-#include "PdfTools.h"
-#include "ScriptedPrompter.h"
-#include "WMain.h"
-#include "WPagina1.h"
+#include "app/WMain.h"
+#include "pages/BoundControl.h"
+#include "pages/BoundEdit.h"
+#include "pages/WPagina1.h"
+#include "record/Dataset.h"
+#include "record/FormStore.h"
+#include "tests/print/PdfTools.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "ui/ExeDir.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Any bytes through the binary reader, then on into a dataset and back out in both encodings.
 // The data is not copied: reading one byte past it is an AddressSanitizer error.
 
-#include "BinaryPacketReader.h"
-#include "BinaryPacketWriter.h"
-#include "Dataset.h"
-#include "DatasetPacket.h"
-#include "VarnoError.h"
-#include "XmlPacketWriter.h"
+#include "record/BinaryPacketReader.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/Dataset.h"
+#include "record/DatasetPacket.h"
+#include "record/VarnoError.h"
+#include "record/XmlPacketWriter.h"
 
 #include <cstdint>
 

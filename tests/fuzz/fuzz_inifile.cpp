@@ -2,9 +2,9 @@
 // and the number are written back and read again. Reading never fails; a write either succeeds
 // and keeps what it wrote, or raises the error naming the file.
 
-#include "IniDati.h"
-#include "IniFile.h"
-#include "VarnoError.h"
+#include "record/IniDati.h"
+#include "record/IniFile.h"
+#include "record/VarnoError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Any bytes as the body of a SendScheda answer: read as the service call reads it. A fault or an
 // answer not understood is an error with a message, never a crash, a hang or a read past the data.
 
-#include "VarnoError.h"
-#include "WSDL_ServerVARNO.h"
+#include "record/VarnoError.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "PictureSamples.h"
+#include "tests/pages/PictureSamples.h"
 
 #include <QBuffer>
 #include <QImageWriter>

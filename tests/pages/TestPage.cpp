@@ -1,4 +1,4 @@
-#include "TestPage.h"
+#include "tests/pages/TestPage.h"
 
 #include <QPainter>
 #include <QPixmap>

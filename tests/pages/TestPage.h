@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ControlDef.h"
-#include "WSuperPagina.h"
+#include "form/ControlDef.h"
+#include "pages/WSuperPagina.h"
 
 // A page holding one control of each kind (and a few more for the shared-field and layout cases),
 // over a drawn picture of printed boxes 900 x 1300.

@@ -1,5 +1,5 @@
-#include "FieldDef.h"
-#include "TabellaPagina1.h"
+#include "form/TabellaPagina1.h"
+#include "record/FieldDef.h"
 
 #include <QTest>
 

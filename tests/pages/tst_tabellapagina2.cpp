@@ -1,5 +1,5 @@
-#include "FieldDef.h"
-#include "TabellaPagina2.h"
+#include "form/TabellaPagina2.h"
+#include "record/FieldDef.h"
 
 #include <QHash>
 #include <QRegularExpression>

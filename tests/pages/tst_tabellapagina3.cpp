@@ -1,7 +1,7 @@
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "TabellaPagina3.h"
+#include "form/TabellaPagina3.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 #include <QSet>
 #include <QTest>
@@ -269,9 +269,10 @@ private slots:
         for (const char* f : {"S8_RischioSez_3_4", "S8_RischioSez_5", "S8_RischioSez_6", "S8_RischioSez_7"})
             QCOMPARE(shown(QString::fromLatin1(f)), 0);
         QCOMPARE(shown(QStringLiteral("S8_Esito")), 0);
-        QCOMPARE(
-            controlOf(table, QStringLiteral("S8_AccuratezzaVisita"))->items[shown("S8_AccuratezzaVisita")].caption,
-            QStringLiteral("3 Completa (> 2/3)"));
+        QCOMPARE(controlOf(table, QStringLiteral("S8_AccuratezzaVisita"))
+                     ->items[shown("S8_AccuratezzaVisita")]
+                     .caption,
+                 QStringLiteral("3 Completa (> 2/3)"));
         // The lower-case default "a" is none of the reasons: the box shows empty text.
         QCOMPARE(value(QStringLiteral("S8_TipoVisitaNonEseguita")).toByteArray(), QByteArray("a"));
         QCOMPARE(shown(QStringLiteral("S8_TipoVisitaNonEseguita")), -1);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ControlDef.h"
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "StampaScheda.h"
+#include "form/ControlDef.h"
+#include "print/StampaScheda.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 #include <QDir>
 #include <QFileInfo>

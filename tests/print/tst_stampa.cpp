@@ -1,9 +1,9 @@
-#include "PdfTools.h"
-#include "PictureGraphic.h"
-#include "RunVarnotool.h"
-#include "TabellaPagina1.h"
-#include "TabellaPagina2.h"
-#include "TabellaPagina3.h"
+#include "form/TabellaPagina1.h"
+#include "form/TabellaPagina2.h"
+#include "form/TabellaPagina3.h"
+#include "pictures/PictureGraphic.h"
+#include "tests/print/PdfTools.h"
+#include "tests/tools/RunVarnotool.h"
 
 #include <QBuffer>
 #include <QFile>

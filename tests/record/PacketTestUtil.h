@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>

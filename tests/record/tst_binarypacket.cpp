@@ -1,8 +1,8 @@
-#include "BinaryPacketReader.h"
-#include "BinaryPacketWriter.h"
-#include "DatasetPacket.h"
-#include "PacketTestUtil.h"
-#include "VarnoError.h"
+#include "record/BinaryPacketReader.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/DatasetPacket.h"
+#include "record/VarnoError.h"
+#include "tests/record/PacketTestUtil.h"
 
 #include <QTest>
 #include <QtEndian>

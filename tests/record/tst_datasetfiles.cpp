@@ -1,10 +1,10 @@
-#include "BinaryPacketReader.h"
-#include "BinaryPacketWriter.h"
-#include "DatasetPacket.h"
-#include "DiscoPieno.h"
-#include "Figlio.h"
-#include "PacketTestUtil.h"
-#include "VarnoError.h"
+#include "record/BinaryPacketReader.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/DatasetPacket.h"
+#include "record/VarnoError.h"
+#include "tests/record/PacketTestUtil.h"
+#include "tests/support/DiscoPieno.h"
+#include "tests/support/Figlio.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "Dataset.h"
-#include "DiscoPieno.h"
-#include "FieldDef.h"
-#include "Figlio.h"
-#include "FormRecord.h"
-#include "FormStore.h"
-#include "NativePath.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "record/FormStore.h"
+#include "record/NativePath.h"
+#include "tests/support/DiscoPieno.h"
+#include "tests/support/Figlio.h"
 
 #include <QDir>
 #include <QFile>

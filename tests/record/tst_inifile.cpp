@@ -1,10 +1,10 @@
-#include "Dataset.h"
-#include "DiscoPieno.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "IniDati.h"
-#include "IniFile.h"
-#include "VarnoError.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "record/IniDati.h"
+#include "record/IniFile.h"
+#include "record/VarnoError.h"
+#include "tests/support/DiscoPieno.h"
 
 #include <QDir>
 #include <QElapsedTimer>

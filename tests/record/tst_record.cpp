@@ -1,8 +1,8 @@
-#include "Cp1252.h"
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "VarnoError.h"
+#include "record/Cp1252.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "record/VarnoError.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "DiscoPieno.h"
-#include "SafeFile.h"
+#include "record/SafeFile.h"
+#include "tests/support/DiscoPieno.h"
 
 #include <QDir>
 #include <QFile>

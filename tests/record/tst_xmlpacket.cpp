@@ -1,10 +1,10 @@
-#include "BinaryPacketReader.h"
-#include "BinaryPacketWriter.h"
-#include "DatasetPacket.h"
-#include "PacketTestUtil.h"
-#include "VarnoError.h"
-#include "XmlPacketReader.h"
-#include "XmlPacketWriter.h"
+#include "record/BinaryPacketReader.h"
+#include "record/BinaryPacketWriter.h"
+#include "record/DatasetPacket.h"
+#include "record/VarnoError.h"
+#include "record/XmlPacketReader.h"
+#include "record/XmlPacketWriter.h"
+#include "tests/record/PacketTestUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>

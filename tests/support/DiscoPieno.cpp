@@ -1,4 +1,4 @@
-#include "DiscoPieno.h"
+#include "tests/support/DiscoPieno.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "Figlio.h"
+#include "tests/support/Figlio.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

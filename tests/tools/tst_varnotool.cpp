@@ -1,8 +1,8 @@
-#include "Dataset.h"
-#include "DiscoPieno.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "RunVarnotool.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "tests/support/DiscoPieno.h"
+#include "tests/tools/RunVarnotool.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
 // varnotool export: the table read back by Python's csv module, cell by cell against what
 // varnotool to-xml says of each form file.
-#include "Cp1252.h"
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "RunVarnotool.h"
+#include "record/Cp1252.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "tests/tools/RunVarnotool.h"
 
 #include <QDir>
 #include <QFile>

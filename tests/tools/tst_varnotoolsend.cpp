@@ -1,9 +1,9 @@
 // varnotool send against a scripted server on 127.0.0.1, and varnotool set-server.
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "IniFile.h"
-#include "RunVarnotool.h"
-#include "ScriptedHttpServer.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/IniFile.h"
+#include "tests/support/ScriptedHttpServer.h"
+#include "tests/tools/RunVarnotool.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The send dialog against a scripted server on 127.0.0.1: the list, the action, every message and
 // result line, the update question, a server text, errors, and the controls during a send.
-#include "Cp1252.h"
-#include "Dataset.h"
-#include "DlgInvia.h"
-#include "ExeDir.h"
-#include "FieldDef.h"
-#include "FormStore.h"
-#include "IniFile.h"
-#include "ScriptedHttpServer.h"
-#include "ScriptedPrompter.h"
+#include "record/Cp1252.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormStore.h"
+#include "record/IniFile.h"
+#include "tests/support/ScriptedHttpServer.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "transmission/DlgInvia.h"
+#include "ui/ExeDir.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SendScheda over real HTTP (and https) on 127.0.0.1, against a server that records the bytes.
-#include "ScriptedHttpServer.h"
-#include "VarnoError.h"
-#include "WSDL_ServerVARNO.h"
+#include "record/VarnoError.h"
+#include "tests/support/ScriptedHttpServer.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The survey server: its logic without sockets, then the real varno-server program over HTTP.
-#include "Cp1252.h"
-#include "DiscoPieno.h"
-#include "ServizioSchede.h"
-#include "VarnoError.h"
-#include "WSDL_ServerVARNO.h"
+#include "record/Cp1252.h"
+#include "record/VarnoError.h"
+#include "tests/support/DiscoPieno.h"
+#include "tools/varno-server/ServizioSchede.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,17 +2,17 @@
 // whole page (pagina1.png, pagina2.png, pagina3.png) and one of the main window (main.png) into
 // the folder given on the command line. Used to look at the pages as an inspector sees them.
 // It also prints the same form into stampa.pdf there, as "Esporta PDF ..." does.
-#include "Dataset.h"
-#include "ExeDir.h"
-#include "Field.h"
-#include "PictureGraphic.h"
-#include "Servizi.h"
-#include "StampaScheda.h"
-#include "VarnoError.h"
-#include "WMain.h"
-#include "WPagina1.h"
-#include "WPagina2.h"
-#include "WPagina3.h"
+#include "app/WMain.h"
+#include "pages/WPagina1.h"
+#include "pages/WPagina2.h"
+#include "pages/WPagina3.h"
+#include "pictures/PictureGraphic.h"
+#include "print/StampaScheda.h"
+#include "record/Dataset.h"
+#include "record/Field.h"
+#include "record/VarnoError.h"
+#include "ui/ExeDir.h"
+#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ServizioSchede.h"
+#include "tools/varno-server/ServizioSchede.h"
 
-#include "Cp1252.h"
-#include "SafeFile.h"
-#include "WSDL_ServerVARNO.h"
+#include "record/Cp1252.h"
+#include "record/SafeFile.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <QDir>
 #include <QFile>

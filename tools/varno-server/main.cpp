@@ -1,7 +1,7 @@
 // varno-server: a survey server for training squads and for the tests. It answers SendScheda on
 // 127.0.0.1 and keeps each form it accepts as an XML file in a folder.
-#include "ServizioSchede.h"
-#include "WSDL_ServerVARNO.h"
+#include "tools/varno-server/ServizioSchede.h"
+#include "transmission/WSDL_ServerVARNO.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

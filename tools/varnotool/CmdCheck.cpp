@@ -1,9 +1,9 @@
 // varnotool check FILE...: loads each file; prints its name and "OK" or the error message.
 
-#include "Command.h"
-#include "DataPacket.h"
-#include "Dataset.h"
-#include "VarnoError.h"
+#include "record/DataPacket.h"
+#include "record/Dataset.h"
+#include "record/VarnoError.h"
+#include "tools/varnotool/Command.h"
 
 #include <new>
 

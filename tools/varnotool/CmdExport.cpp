@@ -7,14 +7,14 @@
 // export leaves an earlier table as it was. With --pictures each stored picture is also written
 // to DIR as a file of its own.
 
-#include "Command.h"
-#include "CsvWriter.h"
-#include "DataPacket.h"
-#include "Dataset.h"
-#include "FormStore.h"
-#include "SafeFile.h"
-#include "TabellaSchede.h"
-#include "VarnoError.h"
+#include "record/CsvWriter.h"
+#include "record/DataPacket.h"
+#include "record/Dataset.h"
+#include "record/FormStore.h"
+#include "record/SafeFile.h"
+#include "record/TabellaSchede.h"
+#include "record/VarnoError.h"
+#include "tools/varnotool/Command.h"
 
 #include <QDir>
 #include <QFileInfo>

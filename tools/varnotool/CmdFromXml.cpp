@@ -1,7 +1,7 @@
 // varnotool from-xml IN OUT: an XML datapacket written as a binary form file.
 
-#include "Command.h"
-#include "Dataset.h"
+#include "record/Dataset.h"
+#include "tools/varnotool/Command.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // varnotool new OUT [--date YYYY-MM-DD]: the form file of a new form as New makes it when there is
 // no INI file: ten identification fields empty, S1_Data at the date (today by default).
 
-#include "Command.h"
-#include "Dataset.h"
-#include "FieldDef.h"
-#include "FormRecord.h"
-#include "IniDati.h"
+#include "record/Dataset.h"
+#include "record/FieldDef.h"
+#include "record/FormRecord.h"
+#include "record/IniDati.h"
+#include "tools/varnotool/Command.h"
 
 #include <QDate>
 

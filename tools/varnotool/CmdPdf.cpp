@@ -2,10 +2,10 @@
 // OUT is one PDF holding all of them in the order given, three sheets each, or, when OUT ends in
 // "/", a folder that receives one PDF per form, named after it.
 
-#include "Command.h"
-#include "Dataset.h"
-#include "StampaScheda.h"
-#include "VarnoError.h"
+#include "print/StampaScheda.h"
+#include "record/Dataset.h"
+#include "record/VarnoError.h"
+#include "tools/varnotool/Command.h"
 
 #include <QDir>
 #include <QFileInfo>

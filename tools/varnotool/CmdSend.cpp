@@ -8,10 +8,10 @@
 // lines of the forms handled before it are printed without the summary's title, the message goes
 // to standard error. Exit status 1 when a form is not accepted or the send stops.
 
-#include "Command.h"
-#include "DataPacket.h"
-#include "InvioSchede.h"
-#include "VarnoError.h"
+#include "record/DataPacket.h"
+#include "record/VarnoError.h"
+#include "tools/varnotool/Command.h"
+#include "transmission/InvioSchede.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 // "SERVER" of an INI file, keeping every other line; with --if-empty only when the file has no
 // address yet. A missing file is made.
 
-#include "Command.h"
-#include "IniDati.h"
-#include "IniFile.h"
+#include "record/IniDati.h"
+#include "record/IniFile.h"
+#include "tools/varnotool/Command.h"
 
 namespace {
 

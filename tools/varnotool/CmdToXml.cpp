@@ -1,7 +1,7 @@
 // varnotool to-xml FILE: the XML datapacket of a form file, as the send dialog produces it.
 
-#include "Command.h"
-#include "Dataset.h"
+#include "record/Dataset.h"
+#include "tools/varnotool/Command.h"
 
 namespace {
 

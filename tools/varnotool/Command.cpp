@@ -1,6 +1,6 @@
-#include "Command.h"
+#include "tools/varnotool/Command.h"
 
-#include "VarnoError.h"
+#include "record/VarnoError.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // varnotool: form files by hand. "varnotool COMMAND ARGS..."; see Command.h for subcommands.
 
-#include "Command.h"
-#include "DataPacket.h"
-#include "VarnoError.h"
+#include "record/DataPacket.h"
+#include "record/VarnoError.h"
+#include "tools/varnotool/Command.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

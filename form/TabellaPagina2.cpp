@@ -1,4 +1,4 @@
-#include "TabellaPagina2.h"
+#include "form/TabellaPagina2.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ ControlDef Check(const QString& field, const QRect& rect, int tab) {
 }
 
 ControlDef Radio(const QString& field, const QRect& rect, int tab, int columns,
-                  const QList<ControlItem>& items) {
+                 const QList<ControlItem>& items) {
     ControlDef s;
     s.kind = ControlKind::RadioGroup;
     s.field = field;
@@ -76,25 +76,25 @@ void Sezione3(QList<ControlDef>& t) {
 void Sezione4(QList<ControlDef>& t) {
     const QList<GridRow> rows = Rows({601, 622, 646, 667, 690, 714});
     QList<ControlDef> danno = GridCells(QStringLiteral("S4_Danno_"),
-                                         {{"A", 182},
-                                          {"B", 216},
-                                          {"C", 249},
-                                          {"D", 289},
-                                          {"E", 318},
-                                          {"F", 352},
-                                          {"G", 393},
-                                          {"H", 425},
-                                          {"I", 462},
-                                          {"L", 498}},
-                                         rows, kCheck, 43);
+                                        {{"A", 182},
+                                         {"B", 216},
+                                         {"C", 249},
+                                         {"D", 289},
+                                         {"E", 318},
+                                         {"F", 352},
+                                         {"G", 393},
+                                         {"H", 425},
+                                         {"I", 462},
+                                         {"L", 498}},
+                                        rows, kCheck, 43);
     FindDef(danno, QStringLiteral("S4_Danno_A4"))->rect.moveLeft(181);
     FindDef(danno, QStringLiteral("S4_Danno_L1"))->rect.setWidth(21);
     t += danno;
 
     // Row 6 carries no measures, and column C has no box in row 5.
-    QList<ControlDef> pi = GridCells(
-        QStringLiteral("S4_PI_"), {{"A", 545}, {"B", 599}, {"C", 651}, {"D", 703}, {"E", 755}, {"F", 809}},
-        rows.mid(0, 5), kCheck, 103, {QStringLiteral("C5")});
+    QList<ControlDef> pi = GridCells(QStringLiteral("S4_PI_"),
+                                     {{"A", 545}, {"B", 599}, {"C", 651}, {"D", 703}, {"E", 755}, {"F", 809}},
+                                     rows.mid(0, 5), kCheck, 103, {QStringLiteral("C5")});
     FindDef(pi, QStringLiteral("S4_PI_A1"))->rect.setWidth(19);
     FindDef(pi, QStringLiteral("S4_PI_E1"))->rect.moveTop(599);
     t += pi;

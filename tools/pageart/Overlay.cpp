@@ -1,6 +1,6 @@
-#include "Overlay.h"
+#include "tools/pageart/Overlay.h"
 
-#include "PageCanvas.h"
+#include "form/PageCanvas.h"
 
 #include <QPainter>
 

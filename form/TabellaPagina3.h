@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlDef.h"
+#include "form/ControlDef.h"
 
 // Page 3 of the survey form: section 8 (usability judgement) and section 9 (other observations),
 // with the header band that repeats the identification entered on page 1. Every control binds

@@ -1,4 +1,4 @@
-#include "TabellaPagina1.h"
+#include "form/TabellaPagina1.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ ControlDef edit(int tab, const char* field, int x, int y, int w) {
     return s;
 }
 
-ControlDef radio(int tab, const char* field, QRect r, QList<ControlItem> items, int columns,
-                  bool transparent, bool bold) {
+ControlDef radio(int tab, const char* field, QRect r, QList<ControlItem> items, int columns, bool transparent,
+                 bool bold) {
     ControlDef s;
     s.kind = ControlKind::RadioGroup;
     s.field = QString::fromLatin1(field);

@@ -1,6 +1,6 @@
-#include "PictureDecoding.h"
+#include "pictures/PictureDecoding.h"
 
-#include "MetafileRenderer.h"
+#include "pictures/MetafileRenderer.h"
 
 #include <QDeadlineTimer>
 #include <QIODevice>

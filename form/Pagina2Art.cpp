@@ -2,9 +2,9 @@
 // hazard, soil and foundations. Boxes and circles are placed from the page's control table, so
 // that every printed box lies under its control; rulings and captions have coordinates of their
 // own, chosen around the boxes.
-#include "PageArt.h"
-#include "PageCanvas.h"
-#include "TabellaPagina2.h"
+#include "form/PageArt.h"
+#include "form/PageCanvas.h"
+#include "form/TabellaPagina2.h"
 
 #include <QHash>
 

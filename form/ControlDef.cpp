@@ -1,6 +1,6 @@
-#include "ControlDef.h"
+#include "form/ControlDef.h"
 
-#include "Cp1252.h"
+#include "record/Cp1252.h"
 
 #include <QMetaType>
 #include <algorithm>

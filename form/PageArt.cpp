@@ -1,6 +1,6 @@
-#include "PageArt.h"
+#include "form/PageArt.h"
 
-#include "PageCanvas.h"
+#include "form/PageCanvas.h"
 
 int PaginaHeight(int page) {
     switch (page) {

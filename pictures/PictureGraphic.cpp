@@ -1,7 +1,7 @@
-#include "PictureGraphic.h"
+#include "pictures/PictureGraphic.h"
 
-#include "PictureDecoding.h"
-#include "VarnoError.h"
+#include "pictures/PictureDecoding.h"
+#include "record/VarnoError.h"
 
 #include <QBuffer>
 #include <QImageWriter>

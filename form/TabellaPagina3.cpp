@@ -1,4 +1,4 @@
-#include "TabellaPagina3.h"
+#include "form/TabellaPagina3.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ ControlDef RadioGroup(const QString& field, const QRect& rect, int tabOrder, con
 
 // A drop-down box; its height is the single-line height of the kind.
 ControlDef ChoiceBox(const QString& field, QPoint at, int width, int tabOrder,
-                      const QList<ControlItem>& items) {
+                     const QList<ControlItem>& items) {
     ControlDef s = Control(ControlKind::ChoiceBox, field, QRect(at, QSize(width, 0)), tabOrder);
     s.items = items;
     return s;

@@ -1,8 +1,8 @@
 // Printed page 3: section 8, the usability judgement, and section 9, other observations. Boxes
 // are placed from the page's control table; captions and rulings have coordinates of their own.
-#include "PageArt.h"
-#include "PageCanvas.h"
-#include "TabellaPagina3.h"
+#include "form/PageArt.h"
+#include "form/PageCanvas.h"
+#include "form/TabellaPagina3.h"
 
 namespace {
 

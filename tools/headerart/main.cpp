@@ -1,7 +1,7 @@
 // Draws the two pictures of the main window's header: the 174 x 80 logo and the 3 x 80 strip
 // that is stretched beside it. Run it with the output folder; the GIF files it writes are
 // committed in assets/header and embedded in the program.
-#include "GifWriter.h"
+#include "tools/headerart/GifWriter.h"
 
 #include <QFile>
 #include <QFontMetrics>

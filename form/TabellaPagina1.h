@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlDef.h"
+#include "form/ControlDef.h"
 
 // Page 1: identification (section 1) and description (section 2) of the building.
 QList<ControlDef> TabellaPagina1();

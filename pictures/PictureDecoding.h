@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureFormat.h"
+#include "record/PictureFormat.h"
 
 #include <QByteArray>
 #include <QImage>

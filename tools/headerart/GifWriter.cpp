@@ -1,4 +1,4 @@
-#include "GifWriter.h"
+#include "tools/headerart/GifWriter.h"
 
 #include <QHash>
 

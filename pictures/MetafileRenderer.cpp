@@ -1,4 +1,4 @@
-#include "MetafileRenderer.h"
+#include "pictures/MetafileRenderer.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -5,12 +5,12 @@
 // `pageart --overlay DIR` also writes paginaN-overlay.png beside them for each page that has a
 // control table: the controls outlined over the picture, to check that every box lies under its
 // control.
-#include "Overlay.h"
-#include "PageArt.h"
-#include "PageCanvas.h"
-#include "TabellaPagina1.h"
-#include "TabellaPagina2.h"
-#include "TabellaPagina3.h"
+#include "form/PageArt.h"
+#include "form/PageCanvas.h"
+#include "form/TabellaPagina1.h"
+#include "form/TabellaPagina2.h"
+#include "form/TabellaPagina3.h"
+#include "tools/pageart/Overlay.h"
 
 #include <QGuiApplication>
 #include <QStringList>

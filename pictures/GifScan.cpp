@@ -1,4 +1,4 @@
-#include "GifScan.h"
+#include "pictures/GifScan.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "PageArt.h"
-#include "PageCanvas.h"
-#include "TabellaPagina1.h"
+#include "form/PageArt.h"
+#include "form/PageCanvas.h"
+#include "form/TabellaPagina1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PageCanvas.h"
+#include "form/PageCanvas.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

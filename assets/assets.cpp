@@ -1,1 +1,0 @@
-// The pictures embedded in the program live in this library's resources.
