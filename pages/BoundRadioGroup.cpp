@@ -1,5 +1,6 @@
 #include "pages/BoundRadioGroup.h"
 
+#include "pages/ZoomPagina.h"
 #include "record/Field.h"
 #include "ui/Servizi.h"
 
@@ -52,8 +53,13 @@ void BoundRadioGroup::setTransparent(bool transparent) {
 void BoundRadioGroup::setBold(bool bold) {
     m_bold = bold;
     for (QRadioButton* b : std::as_const(m_buttons))
-        b->setFont(ProgramFont(11, bold));
+        b->setFont(ProgramFont(ZoomPagina::PixelFont(11, m_zoom), bold));
     placeButtons(); // the buttons' sizes follow their font
+}
+
+void BoundRadioGroup::setZoom(double zoom) {
+    m_zoom = zoom;
+    setBold(m_bold);
 }
 
 void BoundRadioGroup::rebuild() {
@@ -72,7 +78,7 @@ void BoundRadioGroup::rebuild() {
         // parent) and keyboard choosing is the group's.
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoExclusive(false);
-        b->setFont(ProgramFont(11, m_bold));
+        b->setFont(ProgramFont(ZoomPagina::PixelFont(11, m_zoom), m_bold));
         connect(b, &QRadioButton::clicked, this, [this, i] { choose(i); });
         m_buttons.append(b);
         b->show();

@@ -9,7 +9,7 @@
 
 TWinPagina1::TWinPagina1(Dataset* dataset, QWidget* parent) : TWinSuperPagina(dataset, parent) {
     setObjectName(QStringLiteral("TWinPagina1"));
-    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina1.jpg")));
+    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina1.jpg")), 1);
     buildControls(TabellaPagina1());
     // The photocopy's picture hook decodes stored pictures through the page's invisible decoder.
     auto* foto = qobject_cast<BoundPicture*>(control(QStringLiteral("ImgS1_FotocopiaAggregato")));

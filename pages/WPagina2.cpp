@@ -6,6 +6,6 @@
 
 TWinPagina2::TWinPagina2(Dataset* dataset, QWidget* parent) : TWinSuperPagina(dataset, parent) {
     setObjectName(QStringLiteral("TWinPagina2"));
-    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina2.jpg")));
+    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina2.jpg")), 2);
     buildControls(TabellaPagina2());
 }

@@ -8,7 +8,7 @@
 
 TWinPagina3::TWinPagina3(Dataset* dataset, QWidget* parent) : TWinSuperPagina(dataset, parent) {
     setObjectName(QStringLiteral("TWinPagina3"));
-    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina3.jpg")));
+    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina3.jpg")), 3);
     buildControls(TabellaPagina3());
     qobject_cast<BoundPicture*>(control(QStringLiteral("ImgS9_Foto")))
         ->setGraphicClassHook(ImmagineGetGraphicClassPagina3);
