@@ -3,7 +3,8 @@
 #include "app/ControlloPagine.h"
 #include "app/DialogOpenSave.h"
 #include "app/Recupero.h"
-#include "form/PageCanvas.h"
+#include "form/PageArt.h"
+#include "form/ProgramFont.h"
 #include "pages/WCnf.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"
@@ -16,6 +17,7 @@
 #include "record/FormStore.h"
 #include "record/IniDati.h"
 #include "record/IniFile.h"
+#include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "transmission/DlgInvia.h"
 #include "ui/ExeDir.h"
@@ -284,7 +286,7 @@ double TWinMain::ZoomAdattato() const {
                  style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int room = std::max(kPgWidth, m_client->width() - (kClientWidth - kPgWidth)) - chrome;
     // The widest page, with any control reaching beyond its printed edge, shows whole.
-    int content = PageCanvas::kWidth;
+    int content = kPaginaWidth;
     for (TWinSuperPagina* p : pagine())
         if (p)
             content = std::max(content, p->contentWidth());
@@ -310,6 +312,11 @@ bool TWinMain::VistaMassimizzata() const {
 void TWinMain::FormCreate() {
     // ExeDir is fixed once, from the executable's folder unless already set.
     m_iniFile = new IniFile(ExeDir() + QStringLiteral("Varno.Ini"));
+    // Temporary files a killed writer left behind go at start; every later write clears its own
+    // folder too.
+    for (const QString& cartella : {ExeDir(), CartellaDaInviare(ExeDir()), CartellaInviati(ExeDir()),
+                                    ExeDir() + QStringLiteral("Recupero/")})
+        SafeFile::removeLeftovers(cartella);
     m_nuovaScheda = false;
     m_winCnf = new TWinCnf(m_tblScheda, this);
     InserisciPagina(m_winCnf, m_tsConfigurazione);
@@ -607,7 +614,7 @@ bool TWinMain::SalvaScheda() {
                             QStringLiteral("ATTENZIONE!!!"), MB::YesNo | MB::IconQuestion) != MB::IdYes)
         return false;
     CursoreAttesa();
-    QDir().mkpath(cartella);
+    SafeFile::makeFolder(cartella);
     // The change log is merged only once the file is written: a failed write leaves the form
     // counted as changed, so closing it still asks.
     m_tblScheda->saveToFile(percorso);

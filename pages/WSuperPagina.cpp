@@ -1,18 +1,17 @@
 #include "pages/WSuperPagina.h"
 
 #include "form/PageArt.h"
+#include "form/ProgramFont.h"
 #include "pages/BoundChoiceBox.h"
 #include "pages/BoundPicture.h"
 #include "pages/BoundRadioGroup.h"
 #include "pages/DataSource.h"
 #include "pages/PageBuilder.h"
+#include "pages/PagePictureView.h"
 #include "pages/ZoomPagina.h"
-#include "ui/Servizi.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -43,12 +42,9 @@ TWinSuperPagina::TWinSuperPagina(Dataset* dataset, QWidget* parent) : QWidget(pa
     m_surface->setFocusPolicy(Qt::NoFocus);
     m_surface->setAutoFillBackground(true);
     m_surface->setPalette(pal);
-    m_background = new QLabel(m_surface);
+    m_background = new PagePictureView(m_surface);
     m_background->setObjectName(QStringLiteral("PageBackground"));
-    m_background->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_background->move(0, 0);
-    m_background->setFocusPolicy(Qt::NoFocus);
-    m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_sbPg->setWidget(m_surface);
 
     auto* layout = new QVBoxLayout(this);
@@ -101,15 +97,20 @@ void TWinSuperPagina::scrollToOrigin() {
     m_sbPg->horizontalScrollBar()->setValue(0);
 }
 
-void TWinSuperPagina::setPagePicture(const QPixmap& picture, int pagina) {
-    m_picture = picture;
-    m_pagina = pagina;
-    m_pictures.clear();
-    m_background->setPixmap(picture);
-    m_background->resize(picture.size());
+void TWinSuperPagina::setPage(int page) {
+    m_background->setPage(page);
     m_background->lower();
-    if (m_zoom != 1.0 || devicePixelRatioF() != 1.0)
-        refreshPicture();
+    updateExtent();
+}
+
+void TWinSuperPagina::setPagePicture(const QPixmap& picture) {
+    m_background->setPicture(picture);
+    m_background->lower();
+    updateExtent();
+}
+
+void TWinSuperPagina::setPageScale(qreal scale) {
+    m_background->setScale(scale);
     updateExtent();
 }
 
@@ -126,20 +127,20 @@ void TWinSuperPagina::buildControls(const QList<ControlDef>& table) {
 }
 
 void TWinSuperPagina::updateExtent() {
-    // The picture is drawn at its natural size from the top left; its label follows the
-    // surface's width, which does not change what it shows.
-    QRect extent(QPoint(0, 0), m_background->pixmap().deviceIndependentSize().toSize());
+    // The picture is drawn from the top left; its view follows the surface's width, which does not
+    // change what it shows.
+    const QSize picture = m_background->pictureSize();
+    QRect extent(QPoint(0, 0), picture);
     for (QWidget* child : m_surface->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child != m_background && !child->isHidden()) // controls never shown take no room
             extent |= child->geometry();
     extent |= QRect(0, 0, 1, 1);
     m_surface->resize(extent.right() + 1, extent.bottom() + 1);
-    m_background->resize(m_surface->width(),
-                         m_background->pixmap().deviceIndependentSize().toSize().height());
+    m_background->resize(m_surface->width(), picture.height());
 }
 
 int TWinSuperPagina::contentWidth() const {
-    int width = m_picture.width();
+    int width = kPaginaWidth;
     for (qsizetype i = 0; i < m_controlList.size(); ++i)
         if (!m_controlList[i]->isHidden())
             width = std::max(width, m_pageRects[i].x() + m_pageRects[i].width());
@@ -174,8 +175,8 @@ void TWinSuperPagina::setZoom(double zoom, QPoint anchor) {
 
 void TWinSuperPagina::applyZoom() {
     if (!m_stile && m_zoom != 1.0) {
-        // At 100 % the controls keep the program's own style untouched.
-        // Controls dressed by a style sheet (the text boxes) have no marks to scale.
+        // At 100 % the controls keep the program's own style untouched. Controls dressed by a
+        // style sheet (the text boxes) have no marks to scale.
         m_stile = new StileZoom(this);
         for (QWidget* w : m_surface->findChildren<QWidget*>())
             if (w != m_background && !w->testAttribute(Qt::WA_StyleSheet))
@@ -203,57 +204,8 @@ void TWinSuperPagina::applyZoom() {
         else if (auto* choice = qobject_cast<BoundChoiceBox*>(w))
             choice->view()->setFont(font); // the list that drops down
     }
-    refreshPicture();
-}
-
-void TWinSuperPagina::refreshPicture() {
-    if (m_picture.isNull())
-        return;
-    if (!isVisible()) {
-        // A page not shown is drawn when it shows.
-        m_pictureStale = true;
-        return;
-    }
-    m_pictureStale = false;
-    const qreal ratio = devicePixelRatioF();
-    if (m_zoom == 1.0 && ratio == 1.0) {
-        m_background->setPixmap(m_picture);
-        return;
-    }
-    const QPair<int, int> key(int(std::lround(m_zoom * 1000)), int(std::lround(ratio * 100)));
-    QPixmap shown = m_pictures.value(key);
-    if (shown.isNull()) {
-        const double scale = m_zoom * ratio;
-        const QSize pixels(int(std::ceil(m_picture.width() * scale)),
-                           int(std::ceil(m_picture.height() * scale)));
-        if (m_pagina > 0) {
-            // Drawn anew from the printed page's strokes and lettering: sharp at any size.
-            QImage image(pixels, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-            painter.scale(scale, scale);
-            DrawPagina(m_pagina, painter);
-            painter.end();
-            shown = QPixmap::fromImage(std::move(image));
-        } else {
-            shown = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        shown.setDevicePixelRatio(ratio);
-        // The zoom shown and the one before: going back and forth is immediate.
-        if (m_pictures.size() >= 2)
-            m_pictures.clear();
-        m_pictures.insert(key, shown);
-    }
-    m_background->setPixmap(shown);
-    updateExtent();
-}
-
-void TWinSuperPagina::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_pictureStale ||
-        (devicePixelRatioF() != 1.0 && m_background->pixmap().devicePixelRatio() != devicePixelRatioF()))
-        refreshPicture();
+    // The printed page is painted at the zoom when it shows.
+    m_background->setScale(m_zoom);
 }
 
 bool TWinSuperPagina::eventFilter(QObject* watched, QEvent* event) {

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "form/ControlDef.h"
+#include "pages/PagePictureView.h"
 
 #include <QHash>
 #include <QList>
-#include <QPixmap>
 #include <QWidget>
 
 class Dataset;
 class DataSource;
-class QLabel;
 class QScrollArea;
 class StileZoom;
 
@@ -29,7 +28,7 @@ public:
     // The widget inside the scroll area on which the picture and the controls lie; its origin is
     // the origin of page coordinates.
     QWidget* surface() const { return m_surface; }
-    QLabel* PageBackground() const { return m_background; }
+    PagePictureView* PageBackground() const { return m_background; }
     Dataset* dataset() const { return m_dataset; }
 
     // DataSource1, DataSource2, ...: bindings of the page's dataset, made on first use.
@@ -51,10 +50,13 @@ public:
     // Scrolls to the top left.
     void scrollToOrigin();
 
-    // Shows the page picture and grows the surface to the union of the picture and the controls.
-    // `pagina` (1 to 3) names the printed page it shows, which is drawn anew at any other zoom
-    // and device pixel ratio; 0 scales the picture itself.
-    void setPagePicture(const QPixmap& picture, int pagina = 0);
+    // Shows printed page 1 to 3 under the controls, painted at the page's scale, and grows the
+    // surface to the union of the picture and the controls.
+    void setPage(int page);
+    // The same with a picture of its own.
+    void setPagePicture(const QPixmap& picture);
+    // Page units per logical pixel of the page picture (1: its natural size).
+    void setPageScale(qreal scale);
     // Makes the controls of a table on the surface, binds them, sets the tab order.
     void buildControls(const QList<ControlDef>& table);
     void updateExtent();
@@ -74,26 +76,19 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void applyZoom();
-    void refreshPicture();
 
     Dataset* m_dataset;
     QScrollArea* m_sbPg;
     QWidget* m_surface;
-    QLabel* m_background;
+    PagePictureView* m_background;
     QList<DataSource*> m_dataSources;
     QHash<QString, QWidget*> m_controls;
     QList<QWidget*> m_controlList;
     QList<QRect> m_pageRects; // of m_controlList, in page coordinates
-    QPixmap m_picture;        // the page picture at 100 %
-    int m_pagina = 0;
     double m_zoom = 1.0;
     StileZoom* m_stile = nullptr; // made when the zoom first leaves 100 %
-    bool m_pictureStale = false;
-    int m_wheel = 0; // wheel turns not yet a step
-    // The picture at the zooms and ratios shown, by percent and ratio.
-    QHash<QPair<int, int>, QPixmap> m_pictures;
+    int m_wheel = 0;              // wheel turns not yet a step
 };

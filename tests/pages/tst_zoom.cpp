@@ -1,3 +1,4 @@
+#include "form/PagePicture.h"
 #include "form/TabellaPagina1.h"
 #include "form/TabellaPagina2.h"
 #include "form/TabellaPagina3.h"
@@ -32,17 +33,14 @@ class TestZoom : public QObject {
     struct Pagina {
         std::unique_ptr<TWinSuperPagina> page;
         QList<ControlDef> table;
-        QString picture;
+        int number;
     };
 
     std::vector<Pagina> pagine() {
         std::vector<Pagina> p;
-        p.push_back({std::make_unique<TWinPagina1>(m_ds.get()), TabellaPagina1(),
-                     QStringLiteral(":/pages/pagina1.jpg")});
-        p.push_back({std::make_unique<TWinPagina2>(m_ds.get()), TabellaPagina2(),
-                     QStringLiteral(":/pages/pagina2.jpg")});
-        p.push_back({std::make_unique<TWinPagina3>(m_ds.get()), TabellaPagina3(),
-                     QStringLiteral(":/pages/pagina3.jpg")});
+        p.push_back({std::make_unique<TWinPagina1>(m_ds.get()), TabellaPagina1(), 1});
+        p.push_back({std::make_unique<TWinPagina2>(m_ds.get()), TabellaPagina2(), 2});
+        p.push_back({std::make_unique<TWinPagina3>(m_ds.get()), TabellaPagina3(), 3});
         return p;
     }
 
@@ -119,14 +117,14 @@ private slots:
     }
 
     // The picture behind the controls is the printed page drawn at the zoom, in as many pixels as
-    // the zoom gives it: brought back to 100 % it is the page picture.
+    // the zoom gives it: brought to the size of the page at 100 % it is that page, in its place.
     void pageDrawnAtTheZoom() {
         QFETCH(double, zoom);
         for (Pagina& p : pagine()) {
             p.page->setZoom(zoom);
             show(*p.page);
             const QPixmap shown = p.page->PageBackground()->pixmap();
-            const QImage reference = QImage(p.picture).convertToFormat(QImage::Format_RGB32);
+            const QImage reference = PaintPagePicture(p.number).convertToFormat(QImage::Format_RGB32);
             QCOMPARE(shown.width(), qCeil(900 * zoom * shown.devicePixelRatio()));
             QCOMPARE(shown.height(), qCeil(reference.height() * zoom * shown.devicePixelRatio()));
             // Compared at the smaller of the two sizes.
