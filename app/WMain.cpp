@@ -87,7 +87,13 @@ public:
         strip->setScaledContents(true);
         logo = new QLabel(header);
         logo->setObjectName(QStringLiteral("HeaderLogo"));
-        logo->setPixmap(QPixmap(QStringLiteral(":/header/logo.gif")));
+        // On a screen of twice the pixels the logo drawn at twice the pixels, at the same size.
+        QPixmap logoPicture;
+        if (devicePixelRatioF() > 1 && logoPicture.load(QStringLiteral(":/header/logo@2x.gif")))
+            logoPicture.setDevicePixelRatio(2);
+        else
+            logoPicture.load(QStringLiteral(":/header/logo.gif"));
+        logo->setPixmap(logoPicture);
         logo->setFixedSize(174, kHeaderHeight);
     }
 
