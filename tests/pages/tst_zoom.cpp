@@ -156,8 +156,8 @@ private slots:
             QTest::newRow(qPrintable(QString::number(z))) << z;
     }
 
-    // What the inspector types, ticks and chooses at 150 % goes into the record as at 100 %,
-    // the value still being typed included.
+    // What the inspector types, ticks and chooses at 150 % goes into the record as at 100 %; a
+    // value still being typed survives a change of zoom.
     void valuesAsAt100() {
         QFETCH(double, zoom);
         TWinPagina1 page(m_ds.get());
@@ -184,7 +184,8 @@ private slots:
         QRadioButton* second = group->button(1);
         QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->height() / 2, second->height() / 2));
         typeInto("EdS1_Localita", QStringLiteral("Colle"));
-        // Still being typed: written as Save writes it.
+        // Still being typed when the zoom changes, then written as Save writes it.
+        page.setZoom(zoom == 1.0 ? 2.0 : 1.0);
         QVERIFY(page.UpdateRecord());
         const Dataset& ds = *m_ds;
         QCOMPARE(ds.fieldByName(QStringLiteral("S1_Comune"))->asString(), QStringLiteral("Pescara"));
