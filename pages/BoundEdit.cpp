@@ -70,7 +70,7 @@ void BoundEdit::showValue(const QVariant&) {
         selectAll();
 }
 
-bool BoundEdit::writeValue(Field* f) {
+bool BoundEdit::writeValue(Field* f, QString* refusal) {
     const QString t = text();
     if (!isIntegerKind(f->kind())) {
         f->setAsString(t);
@@ -84,8 +84,7 @@ bool BoundEdit::writeValue(Field* f) {
     // 64 bits is out of range like any other.
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     if (!integer.match(t).hasMatch()) {
-        refuse(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, f->name()));
-        selectAll();
+        *refusal = QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, f->name());
         return false;
     }
     bool fits = false;
@@ -93,10 +92,9 @@ bool BoundEdit::writeValue(Field* f) {
     const qint64 lo = Field::minValue(f->kind()), hi = Field::maxValue(f->kind());
     if (!fits || n < lo || n > hi) {
         const double shown = fits ? double(n) : t.toDouble();
-        refuse(QString::asprintf(
+        *refusal = QString::asprintf(
             "%.15g is not a valid value for field '%s'. The allowed range is %.15g to %.15g", shown,
-            qUtf8Printable(f->name()), double(lo), double(hi)));
-        selectAll();
+            qUtf8Printable(f->name()), double(lo), double(hi));
         return false;
     }
     f->setValue(int(n));
