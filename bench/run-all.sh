@@ -44,6 +44,8 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$DISPLAY_NR"
 fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$OUT/runtime}
+# The user's remembered view (zoom, maximised window) stays out of the figures.
+export XDG_CONFIG_HOME=$OUT/config
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 FILES=${VARNO_BENCH_DIR:-$BUILD}
