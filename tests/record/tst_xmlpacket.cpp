@@ -2,6 +2,7 @@
 #include "record/BinaryPacketWriter.h"
 #include "record/DatasetPacket.h"
 #include "record/VarnoError.h"
+#include "record/XmlEscape.h"
 #include "record/XmlPacketReader.h"
 #include "record/XmlPacketWriter.h"
 #include "tests/record/PacketTestUtil.h"
@@ -192,7 +193,7 @@ private slots:
         };
         auto escaped = [](const QByteArray& b) {
             QByteArray out("x"); // appends after what is there
-            XmlPacketWriter::appendEscaped(out, b.constData(), b.size());
+            XmlEscape::append(out, b, XmlEscape::Packet);
             return out.mid(1);
         };
         auto base64 = [](const QByteArray& b) {
