@@ -125,17 +125,17 @@ private:
     QString scrivi(const Lavoro& l) {
         QByteArray bytes;
         try {
-            bytes = BinaryPacketWriter::write(DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc));
-            IniFile(m_ini).writeStrings(
-                kSezione,
-                {{QStringLiteral("NuovaScheda"), l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
-                 {QStringLiteral("File"), l.file},
-                 {QStringLiteral("Ora"),
-                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+            MemoryAsError([&] {
+                bytes = BinaryPacketWriter::write(DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc));
+                IniFile(m_ini).writeStrings(
+                    kSezione, {{QStringLiteral("NuovaScheda"),
+                                l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
+                               {QStringLiteral("File"), l.file},
+                               {QStringLiteral("Ora"), QDateTime::currentDateTime().toString(
+                                                           QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+            });
         } catch (const VarnoError& e) {
             return e.message();
-        } catch (const std::bad_alloc&) {
-            return DataPacketError::message(DataPacketError::OutOfMemory);
         }
         QString reason;
         if (!SafeFile::replace(m_copia, bytes, &reason))

@@ -241,15 +241,12 @@ void Dataset::setValue(int column, const QVariant& value) {
 void Dataset::saveToFile(const QString& path, PacketFormat format) {
     checkActive();
     checkBrowseMode();
-    QByteArray bytes;
-    try {
+    const QByteArray bytes = MemoryAsError([&] {
         const DataPacket packet = DatasetPacket::fromDataset(*this);
         const bool xml = format == PacketFormat::Xml ||
                          (format == PacketFormat::ByExtension && path.endsWith(u".xml", Qt::CaseInsensitive));
-        bytes = xml ? XmlPacketWriter::write(packet) : BinaryPacketWriter::write(packet);
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
+        return xml ? XmlPacketWriter::write(packet) : BinaryPacketWriter::write(packet);
+    });
     // A temporary file beside the target takes the bytes and is renamed over it only when all
     // of them are on disk: a failed save never leaves a form file cut short.
     QString reason;
@@ -262,25 +259,18 @@ void Dataset::loadFromFile(const QString& path) {
     close();
     QByteArray data;
     QString reason;
-    bool read = false;
-    try {
-        read = RegularFile::read(path, &data, &reason);
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
-    if (!read)
+    if (!MemoryAsError([&] { return RegularFile::read(path, &data, &reason); }))
         throw VarnoError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     if (data.isEmpty())
         fail(m_name, QStringLiteral("Missing data provider or data packet"));
     try {
-        DataPacket packet =
-            BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data) : XmlPacketReader::read(data);
-        data = QByteArray(); // the file's bytes are not needed once read
-        DatasetPacket::open(*this, std::move(packet));
-    } catch (const std::bad_alloc&) {
-        close();
-        DataPacketError::raise(DataPacketError::OutOfMemory);
+        MemoryAsError([&] {
+            DataPacket packet = BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data)
+                                                                   : XmlPacketReader::read(data);
+            data = QByteArray(); // the file's bytes are not needed once read
+            DatasetPacket::open(*this, std::move(packet));
+        });
     } catch (...) {
         close();
         throw;
@@ -290,11 +280,7 @@ void Dataset::loadFromFile(const QString& path) {
 QByteArray Dataset::xmlData() {
     checkActive();
     checkBrowseMode();
-    try {
-        return XmlPacketWriter::write(DatasetPacket::fromDataset(*this));
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
+    return MemoryAsError([&] { return XmlPacketWriter::write(DatasetPacket::fromDataset(*this)); });
 }
 
 void Dataset::mergeChangeLog() {
