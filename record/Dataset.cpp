@@ -4,6 +4,7 @@
 #include "record/BinaryPacketWriter.h"
 #include "record/Cp1252.h"
 #include "record/DatasetPacket.h"
+#include "record/IntegerText.h"
 #include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
@@ -28,6 +29,20 @@ QVariant evalDefault(const FieldDef& def) {
     bool ok = false;
     const int n = e.toInt(&ok);
     return ok ? QVariant(n) : QVariant(e);
+}
+
+// The value of an integer field: a text as typed, a number as it is; either within the kind's range.
+qint64 integerOf(const FieldDef& def, const QVariant& value) {
+    const qint64 lo = Field::minValue(def.kind), hi = Field::maxValue(def.kind);
+    if (value.typeId() == QMetaType::QString)
+        return IntegerText::parse(value.toString(), def.name, lo, hi);
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        IntegerText::raiseInvalid(value.toString(), def.name);
+    if (n < lo || n > hi)
+        IntegerText::raiseOutOfRange(double(n), def.name, lo, hi);
+    return n;
 }
 
 } // namespace
@@ -312,14 +327,8 @@ QVariant Dataset::normalise(const FieldDef& def, const QVariant& value) {
         const QByteArray b = value.toByteArray();
         return b.isEmpty() ? QVariant() : QVariant(b);
     }
-    case FieldKind::LargeInt: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value.toString(), def.name));
-        return n;
-    }
+    case FieldKind::LargeInt:
+        return integerOf(def, value);
     case FieldKind::Float: {
         bool ok = false;
         const double d = value.toDouble(&ok);
@@ -344,19 +353,8 @@ QVariant Dataset::normalise(const FieldDef& def, const QVariant& value) {
     }
     case FieldKind::AutoInc:
     case FieldKind::SmallInt:
-    case FieldKind::Integer: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value.toString(), def.name));
-        const qint64 lo = Field::minValue(def.kind), hi = Field::maxValue(def.kind);
-        if (n < lo || n > hi)
-            throw VarnoError(QString::asprintf(
-                "%.15g is not a valid value for field '%s'. The allowed range is %.15g to %.15g", double(n),
-                qUtf8Printable(def.name), double(lo), double(hi)));
-        return int(n);
-    }
+    case FieldKind::Integer:
+        return int(integerOf(def, value));
     case FieldKind::Boolean:
         return value.toBool();
     case FieldKind::DateTime: {
