@@ -126,7 +126,8 @@ private:
         QByteArray bytes;
         try {
             MemoryAsError([&] {
-                bytes = BinaryPacketWriter::write(DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc));
+                bytes = BinaryPacketWriter::write(
+                    DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc, &m_colonne));
                 IniFile(m_ini).writeStrings(
                     kSezione, {{QStringLiteral("NuovaScheda"),
                                 l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
@@ -168,7 +169,8 @@ private:
     bool m_stop = false;
     int m_scritture = 0;
     QString m_errore;
-    std::thread m_thread; // last: starts once everything it uses is made
+    DatasetPacket::Cache m_colonne; // the writing thread's alone
+    std::thread m_thread;           // last: starts once everything it uses is made
 };
 
 Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir)

@@ -47,7 +47,13 @@ qint64 integerOf(const FieldDef& def, const QVariant& value) {
 
 } // namespace
 
-Dataset::Dataset(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+struct Dataset::PacketCaches {
+    DatasetPacket::Cache columns;
+    XmlPacketWriter::FieldCache xmlFields;
+};
+
+Dataset::Dataset(const QString& name, QObject* parent)
+    : QObject(parent), m_packetCaches(std::make_unique<PacketCaches>()), m_name(name) {}
 
 Dataset::~Dataset() = default;
 
@@ -257,10 +263,11 @@ void Dataset::saveToFile(const QString& path, PacketFormat format) {
     checkActive();
     checkBrowseMode();
     const QByteArray bytes = MemoryAsError([&] {
-        const DataPacket packet = DatasetPacket::fromDataset(*this);
+        const DataPacket packet = DatasetPacket::fromDataset(*this, &m_packetCaches->columns);
         const bool xml = format == PacketFormat::Xml ||
                          (format == PacketFormat::ByExtension && path.endsWith(u".xml", Qt::CaseInsensitive));
-        return xml ? XmlPacketWriter::write(packet) : BinaryPacketWriter::write(packet);
+        return xml ? XmlPacketWriter::write(packet, &m_packetCaches->xmlFields)
+                   : BinaryPacketWriter::write(packet);
     });
     // A temporary file beside the target takes the bytes and is renamed over it only when all
     // of them are on disk: a failed save never leaves a form file cut short.
@@ -284,7 +291,7 @@ void Dataset::loadFromFile(const QString& path) {
             DataPacket packet = BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data)
                                                                    : XmlPacketReader::read(data);
             data = QByteArray(); // the file's bytes are not needed once read
-            DatasetPacket::open(*this, std::move(packet));
+            DatasetPacket::open(*this, std::move(packet), &m_packetCaches->columns);
         });
     } catch (...) {
         close();
@@ -295,7 +302,10 @@ void Dataset::loadFromFile(const QString& path) {
 QByteArray Dataset::xmlData() {
     checkActive();
     checkBrowseMode();
-    return MemoryAsError([&] { return XmlPacketWriter::write(DatasetPacket::fromDataset(*this)); });
+    return MemoryAsError([&] {
+        return XmlPacketWriter::write(DatasetPacket::fromDataset(*this, &m_packetCaches->columns),
+                                      &m_packetCaches->xmlFields);
+    });
 }
 
 void Dataset::mergeChangeLog() {

@@ -363,16 +363,8 @@ bool XmlPacketWriter::isAttributeProperty(const QByteArray& name) {
 
 namespace {
 
-// The FIELD elements of a list of columns, with the names and kinds their row values need.
-struct RenderedFields {
-    QList<PacketColumn> columns;
-    QByteArray text;
-    QList<QByteArray> attrNames;
-    QList<bool> textSubtype;
-};
-
-RenderedFields renderFields(const QList<PacketColumn>& columns) {
-    RenderedFields r;
+XmlPacketWriter::FieldCache renderFields(const QList<PacketColumn>& columns) {
+    XmlPacketWriter::FieldCache r;
     r.columns = columns;
     Sink out(256 + columns.size() * 64);
     for (const PacketColumn& c : columns) {
@@ -431,7 +423,7 @@ void XmlPacketWriter::appendBase64(QByteArray& out, const char* data, qsizetype 
     out.append(sink.take());
 }
 
-QByteArray XmlPacketWriter::write(const DataPacket& packet) {
+QByteArray XmlPacketWriter::write(const DataPacket& packet, FieldCache* cache) {
     // Rough size: the metadata plus the values, base64 taking a third more than the bytes.
     qsizetype estimate = 256 + packet.columns.size() * 64;
     for (const PacketRow& r : packet.rows)
@@ -442,9 +434,8 @@ QByteArray XmlPacketWriter::write(const DataPacket& packet) {
     out.put(Declaration);
     out.put("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
 
-    // Forms one after another have the same columns (shared from the dataset's packet): their
-    // FIELD elements are rendered once.
-    thread_local RenderedFields fields;
+    FieldCache none;
+    FieldCache& fields = cache ? *cache : none;
     if (packet.columns != fields.columns || fields.text.isEmpty())
         fields = renderFields(packet.columns);
     const QList<QByteArray>& attrNames = fields.attrNames;

@@ -14,10 +14,10 @@ int run(const QStringList& args) {
     if (args.isEmpty())
         return usageError(command);
     int status = 0;
+    Dataset scratch; // one for every file: the form's columns are described once
     for (const QString& file : args) {
         QString result = QStringLiteral("OK");
         try {
-            Dataset scratch;
             scratch.loadFromFile(file);
         } catch (const VarnoError& e) {
             result = e.message();

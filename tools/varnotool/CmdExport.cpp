@@ -131,9 +131,9 @@ int run(const QStringList& args) {
     QSet<QString> nomiImmagini;
     QList<TabellaSchede::Immagine> immagini;
 
+    Dataset scheda; // one for every file: the form's columns are described once
     const auto esporta = [&](const QString& percorso) {
         const QFileInfo info(percorso);
-        Dataset scheda;
         try {
             scheda.loadFromFile(percorso);
         } catch (const VarnoError& e) {
