@@ -25,7 +25,7 @@ struct Chiamata {
 };
 
 // Character data of an answer, in UTF-8 and escaped; a character that XML cannot carry becomes
-// U+FFFD rather than break the client's parser.
+// "?" (as a lone surrogate always did) rather than break the client's parser.
 QByteArray testoXml(const QString& t) {
     QByteArray out;
     QStringView resto(t);
@@ -33,7 +33,7 @@ QByteArray testoXml(const QString& t) {
         const qsizetype rifiutato = XmlEscape::appendUtf8(out, resto, XmlEscape::Answer);
         if (rifiutato < 0)
             return out;
-        out += "\xEF\xBF\xBD";
+        out += '?';
         resto = resto.sliced(rifiutato + 1);
     }
 }
