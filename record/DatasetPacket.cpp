@@ -271,7 +271,7 @@ DataPacket DatasetPacket::fromRows(const QList<FieldDef>& cols, const QList<QLis
                 row.states[j] = CellState::Null;
                 continue;
             }
-            row.values[j] = packetValue(cols[j], p.columns[j].type, v);
+            row.values[j] = packetValue(cols[j], p.columns.at(j).type, v);
             row.states[j] = CellState::Value;
         }
         p.rows.append(std::move(row));
