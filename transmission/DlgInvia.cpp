@@ -1,5 +1,6 @@
 #include "transmission/DlgInvia.h"
 
+#include "form/ProgramFont.h"
 #include "record/FormStore.h"
 #include "record/IniDati.h"
 #include "record/VarnoError.h"
