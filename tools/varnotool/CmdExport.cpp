@@ -8,7 +8,6 @@
 // to DIR as a file of its own.
 
 #include "record/CsvWriter.h"
-#include "record/DataPacket.h"
 #include "record/Dataset.h"
 #include "record/FormStore.h"
 #include "record/SafeFile.h"
@@ -20,7 +19,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cstdio>
-#include <new>
 #include <optional>
 
 namespace {
@@ -133,18 +131,13 @@ int run(const QStringList& args) {
     QSet<QString> nomiImmagini;
     QList<TabellaSchede::Immagine> immagini;
 
+    Dataset scheda; // one for every file: the form's columns are described once
     const auto esporta = [&](const QString& percorso) {
         const QFileInfo info(percorso);
-        Dataset scheda;
         try {
             scheda.loadFromFile(percorso);
         } catch (const VarnoError& e) {
             writeErr(percorso + QStringLiteral(": ") + e.message());
-            status = 1;
-            return;
-        } catch (const std::bad_alloc&) {
-            writeErr(percorso + QStringLiteral(": ") +
-                     DataPacketError::message(DataPacketError::OutOfMemory));
             status = 1;
             return;
         }
