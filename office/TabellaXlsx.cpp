@@ -45,7 +45,12 @@ struct TabellaXlsx::Libro {
             errore = e;
     }
     void testo(lxw_worksheet* ws, int r, int c, const QString& t, lxw_format* f = nullptr) {
+        if (t.isEmpty() && !f)
+            return; // an empty text is an empty cell
         annota(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.toUtf8().constData(), f));
+    }
+    void utf8(lxw_worksheet* ws, int r, int c, const char* t) {
+        annota(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t, nullptr));
     }
     void numero(lxw_worksheet* ws, int r, int c, double v, lxw_format* f = nullptr) {
         annota(worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, f));
@@ -166,7 +171,7 @@ void TabellaXlsx::riga(const QString& nomeFile, const QString& cartella, const T
             l.numero(l.schede, r, c, v.toDouble());
             break;
         case FieldKind::Boolean:
-            l.testo(l.schede, r, c, v.toBool() ? QStringLiteral("Sì") : QStringLiteral("No"));
+            l.utf8(l.schede, r, c, v.toBool() ? "S\xC3\xAC" : "No"); // "Sì"
             break;
         case FieldKind::DateTime: {
             const QDateTime dt = v.toDateTime();
