@@ -34,6 +34,7 @@ struct TabellaXlsx::Libro {
     lxw_worksheet* riepilogo = nullptr;
     lxw_worksheet* codici = nullptr;
     lxw_format* grassetto = nullptr;
+    lxw_format* titoloColonna = nullptr;
     lxw_format* etichetta = nullptr;
     lxw_format* data = nullptr;
     lxw_format* dataOra = nullptr;
@@ -90,6 +91,9 @@ TabellaXlsx::TabellaXlsx(const QString& percorso, const QString& cartellaTempora
     l.codici = workbook_add_worksheet(l.wb, kCodici);
     l.grassetto = workbook_add_format(l.wb);
     format_set_bold(l.grassetto);
+    l.titoloColonna = workbook_add_format(l.wb);
+    format_set_bold(l.titoloColonna);
+    format_set_align(l.titoloColonna, LXW_ALIGN_RIGHT);
     l.etichetta = workbook_add_format(l.wb);
     format_set_italic(l.etichetta);
     format_set_text_wrap(l.etichetta);
@@ -155,9 +159,10 @@ void TabellaXlsx::riga(const QString& nomeFile, const QString& cartella, const T
                                        ? (v.toBool() ? QStringLiteral("Sì") : QStringLiteral("No"))
                                        : TabellaSchede::testoValore(kind, v);
             const QString significato = SignificatoDi(schema[i].name, v);
+            // A meaning that only repeats the code (the storeys 1 to 12) is not written twice.
+            const bool nuovo = !significato.isEmpty() && significato != codice;
             l.testo(l.schede, r, c,
-                    significato.isEmpty() ? codice
-                                          : codice + QStringLiteral(" – ") + significato.simplified());
+                    nuovo ? codice + QStringLiteral(" – ") + significato.simplified() : codice);
             continue;
         }
         switch (kind) {
@@ -242,7 +247,9 @@ void TabellaXlsx::scriviRiepilogo() {
     const int n = RiepilogoEsiti::kColonne;
     worksheet_set_column(ws, 0, 0, 22, nullptr);
     worksheet_set_column(ws, 1, 1, 28, nullptr);
-    worksheet_set_column(ws, 2, lxw_col_t(2 + n), 9, nullptr);
+    worksheet_set_column(ws, 2, lxw_col_t(n), 7, nullptr);
+    worksheet_set_column(ws, lxw_col_t(1 + n), lxw_col_t(1 + n), 12, nullptr); // "non indicato"
+    worksheet_set_column(ws, lxw_col_t(2 + n), lxw_col_t(2 + n), 8, nullptr);
     int r = 0;
     // One block: its title, the header, a row per key with its counts and their sum, the totals.
     const auto blocco = [&](const QString& titolo, const QString& chiave1, const QString& chiave2,
@@ -252,8 +259,8 @@ void TabellaXlsx::scriviRiepilogo() {
         if (!chiave2.isEmpty())
             l.testo(ws, r, 1, chiave2, l.grassetto);
         for (int c = 0; c < n; ++c)
-            l.testo(ws, r, 2 + c, RiepilogoEsiti::intestazione(c), l.grassetto);
-        l.testo(ws, r++, 2 + n, QStringLiteral("Totale"), l.grassetto);
+            l.testo(ws, r, 2 + c, RiepilogoEsiti::intestazione(c), l.titoloColonna);
+        l.testo(ws, r++, 2 + n, QStringLiteral("Totale"), l.titoloColonna);
         const int prima = r;
         for (const auto& [chiave, conteggi] : mappa) {
             scriviChiave(r, chiave);
@@ -308,7 +315,7 @@ void TabellaXlsx::scriviRiepilogo() {
     lxw_chart_options posto{};
     posto.x_scale = 1.5;
     posto.y_scale = 1.5;
-    l.annota(worksheet_insert_chart_opt(ws, 0, lxw_col_t(4 + n), grafico, &posto));
+    l.annota(worksheet_insert_chart_opt(ws, 0, lxw_col_t(3 + n), grafico, &posto));
 }
 
 bool TabellaXlsx::chiudi(QString* motivo) {

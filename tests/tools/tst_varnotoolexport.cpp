@@ -694,8 +694,9 @@ private slots:
                 if (pagine.contains(schema[c].name) && !semplice.isNull()) {
                     const QString codice = valoreCella(semplice);
                     const QString significato = significati.value(schema[c].name + u'|' + codice);
-                    e = testo(significato.isEmpty() ? codice : codice + QStringLiteral(" – ") + significato);
-                    mostrati += significato.isEmpty() ? 0 : 1;
+                    const bool nuovo = !significato.isEmpty() && significato != codice;
+                    e = testo(nuovo ? codice + QStringLiteral(" – ") + significato : codice);
+                    mostrati += nuovo ? 1 : 0;
                 }
                 QCOMPARE(conSignificati[row].toArray()[c + 2], e);
             }
