@@ -40,6 +40,7 @@ struct TabellaXlsx::Libro {
     lxw_format* dataOra = nullptr;
     lxw_error errore = LXW_NO_ERROR;
     QByteArray tmpdir;
+    QByteArray scratch;
 
     void annota(lxw_error e) {
         if (e != LXW_NO_ERROR && errore == LXW_NO_ERROR)
@@ -49,6 +50,28 @@ struct TabellaXlsx::Libro {
         if (t.isEmpty() && !f)
             return; // an empty text is an empty cell
         annota(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.toUtf8().constData(), f));
+    }
+    // Writes a Windows-1252 text that is plain ASCII (no CR, shorter than a cell's limit) as it is;
+    // false for any other text. A string field ends at its first zero byte.
+    bool ascii(lxw_worksheet* ws, int r, int c, const QByteArray& b, bool finisceAZero) {
+        qsizetype n = b.size();
+        if (finisceAZero) {
+            const qsizetype zero = b.indexOf('\0');
+            if (zero >= 0)
+                n = zero;
+        }
+        if (n > TabellaXlsx::kMaxTesto)
+            return false;
+        const char* p = b.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            if (uchar(p[i]) >= 0x80 || p[i] == '\r' || p[i] == '\0')
+                return false;
+        if (n == 0)
+            return true;
+        scratch.resize(0);
+        scratch.append(p, n); // zero-terminated, in room kept from row to row
+        annota(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), scratch.constData(), nullptr));
+        return true;
     }
     void utf8(lxw_worksheet* ws, int r, int c, const char* t) {
         annota(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t, nullptr));
@@ -186,9 +209,14 @@ void TabellaXlsx::riga(const QString& nomeFile, const QString& cartella, const T
         case FieldKind::Date:
             l.istante(l.schede, r, c, QDateTime(v.toDate(), QTime(0, 0)), false);
             break;
-        case FieldKind::Time:
         case FieldKind::String:
         case FieldKind::Memo:
+            // Most texts are plain ASCII: their bytes are already UTF-8 and go to the cell as
+            // they are, without passing through a QString.
+            if (l.ascii(l.schede, r, c, v.toByteArray(), kind == FieldKind::String))
+                break;
+            [[fallthrough]];
+        case FieldKind::Time:
         case FieldKind::WideString:
         case FieldKind::Graphic:
         case FieldKind::Blob: {

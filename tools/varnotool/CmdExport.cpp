@@ -286,6 +286,11 @@ int run(const QStringList& args) {
         while (!(pezzo = fatto.read(1 << 20)).isEmpty())
             if (!file->write(pezzo))
                 return uscitaFallita();
+        if (fatto.error() != QFileDevice::NoError) {
+            writeErr(
+                QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(o.out, fatto.errorString()));
+            return 1;
+        }
     }
     if (file ? !file->commit() : std::fflush(stdout) != 0)
         return uscitaFallita();
