@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
     const long mib = xlsxS.picco / 1024;
     out << "ROW\t" << n << " forms to xlsx (peak memory)\t" << QString::number(n / xlsxS.wall, 'f', 0)
         << " forms/s (" << mib << " MiB)\t" << QString::number(n / exportS.wall, 'f', 0) << " forms/s CSV ("
-        << exportS.picco / 1024 << " MiB)\t" << QString::number(rapportoXlsx, 'f', 2)
-        << "x\t>= 0.5x, < 200 MB\t" << (rapportoXlsx >= 0.5 && mib * 1.048576 < 200 ? "yes" : "no") << "\n";
+        << exportS.picco / 1024 << " MiB)\t" << QString::number(rapportoXlsx, 'f', 2) << "x (processor "
+        << QString::number(exportS.cpu / xlsxS.cpu, 'f', 2) << "x)\t>= 0.5x, < 200 MB\t"
+        << (rapportoXlsx >= 0.5 && mib * 1.048576 < 200 ? "yes" : "no") << "\n";
     return 0;
 }
