@@ -2,8 +2,9 @@
 // beside two baselines measured in the same run on the same files: `cat` of every file (reading
 // the bytes alone) and `varnotool check` of every file (loading each form, no table). Then the
 // same files to a workbook (`--format xlsx`), its rate and peak memory beside the CSV export's,
-// as one row of the benchmark table. Each figure is the best of a few rounds. The files live on a
-// memory file system when there is one, so the disk does not blur the figures.
+// as one row of the benchmark table. Each figure is the best of a few rounds. The files (and the
+// workbook's temporary files) live on a memory file system when there is one, so the disk does
+// not blur the figures.
 //   build/bin/bench_export [--count 10000] [--rounds 3]
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     const QString table = QDir(work.path()).filePath(QStringLiteral("schede.csv"));
 
     const QString libro = QDir(work.path()).filePath(QStringLiteral("schede.xlsx"));
+    // The workbook's temporary files go beside the forms, for the same reason.
+    qputenv("TMPDIR", work.path().toLocal8Bit());
     const Tempo exportS =
         migliore(r, varnotool, {QStringLiteral("export"), QStringLiteral("--out"), table, dir});
     const Tempo xlsxS = migliore(r, varnotool,
