@@ -323,6 +323,8 @@ void TabellaXlsx::scriviRiepilogo() {
            m_riepilogo.perData(), [&](int riga, const QDate& d) {
                if (d.isValid())
                    l.istante(ws, riga, 0, QDateTime(d, QTime(0, 0)), false);
+               else
+                   l.testo(ws, riga, 0, QStringLiteral("senza data"));
            });
 
     if (m_riepilogo.perComune().empty())
