@@ -1,7 +1,8 @@
 #include "form/Codici.h"
+#include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
-#include "form/TabellaPagina1.h"
+#include "form/PageTables.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void radioCodes(PageCanvas& c, const ControlDef& group, int codeWidth, int pixel
     const RadioLayout layout = RadioGroupLayout(int(group.items.size()), group.columns);
     for (int i = 0; i < group.items.size(); ++i) {
         const QRect cell = RadioCell(layout, group.rect.size(), i).translated(group.rect.topLeft());
-        c.choiceCircle(QPoint(cell.left() + 7, cell.center().y()), 6);
+        c.choiceCircle(RadioButtonCentre(cell), 6);
         const QRect code(cell.left() + 16, cell.top(), codeWidth, cell.height());
         const Codice& k = codici->codici.value(i);
         c.text(code, k.valore.toString(), S::Bold, kLeft, pixelSize);
@@ -205,7 +206,7 @@ void sectionTwo(PageCanvas& c, const QList<ControlDef>& t) {
 } // namespace
 
 void DrawPagina1(PageCanvas& canvas) {
-    const QList<ControlDef> table = TabellaPagina1();
+    const QList<ControlDef>& table = PageTable(1);
     header(canvas);
     sectionOne(canvas, table);
     photocopy(canvas);
