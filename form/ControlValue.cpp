@@ -26,7 +26,7 @@ constexpr int kSmallestPixels = 6;
 constexpr qreal kPictureDpi = 300.0;
 
 const QColor kValueInk(0, 0, 0);
-const QColor kNullInk(150, 150, 150);
+constexpr qreal kChosenRadius = 5.25;
 
 // The largest lettering up to 11 pixels with which the text fits the rectangle (wrapped when
 // asked); the smallest when none does.
@@ -72,31 +72,36 @@ void drawMemo(QPainter& p, const QRect& box, QString text) {
     p.restore();
 }
 
-// The tick of a check box inside the square printed under it.
-void drawTick(QPainter& p, const QRect& control, const QColor& ink) {
-    const QRectF sq = TickSquare(control);
+// A tick filling most of a printed square, as a pen would mark it.
+void drawTick(QPainter& p, const QRectF& sq) {
     const qreal side = sq.width();
     QPainterPath tick;
-    tick.moveTo(sq.left() + 0.2 * side, sq.top() + 0.52 * side);
-    tick.lineTo(sq.left() + 0.42 * side, sq.top() + 0.76 * side);
-    tick.lineTo(sq.left() + 0.82 * side, sq.top() + 0.22 * side);
+    tick.moveTo(sq.left() + 0.18 * side, sq.top() + 0.5 * side);
+    tick.lineTo(sq.left() + 0.42 * side, sq.top() + 0.8 * side);
+    tick.lineTo(sq.left() + 0.86 * side, sq.top() + 0.16 * side);
     p.save();
-    p.setPen(QPen(ink, std::max(1.4, side / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(kValueInk, std::max(1.6, side / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(tick);
     p.restore();
 }
 
+// A cross over most of a printed square.
+void drawCross(QPainter& p, const QRectF& sq) {
+    const QRectF in =
+        sq.adjusted(sq.width() * 0.15, sq.height() * 0.15, -sq.width() * 0.15, -sq.height() * 0.15);
+    p.save();
+    p.setPen(QPen(kValueInk, std::max(1.6, sq.width() / 9.0), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(in.topLeft(), in.bottomRight());
+    p.drawLine(in.topRight(), in.bottomLeft());
+    p.restore();
+}
+
+// Only a True prints a tick: a null (unanswered) box prints empty like a False one, since a grey
+// tick reads as a tick on paper and after a photocopy.
 void drawCheckBox(QPainter& p, const ControlDef& def, const Field* f) {
-    const QRect r = EffectiveRect(def);
-    if (!f || f->isNull()) {
-        // A null field shows the greyed state.
-        if (f)
-            drawTick(p, r, kNullInk);
-        return;
-    }
-    if (f->asBoolean())
-        drawTick(p, r, kValueInk);
+    if (f && !f->isNull() && f->asBoolean())
+        drawTick(p, TickSquare(EffectiveRect(def)));
 }
 
 void drawRadioGroup(QPainter& p, const ControlDef& def, const Field* f) {
@@ -120,10 +125,15 @@ void drawRadioGroup(QPainter& p, const ControlDef& def, const Field* f) {
             p.drawText(QRectF(cell.left() + 17, cell.top(), cell.width() - 17, cell.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         }
-        if (i == chosen) {
+        if (i != chosen)
+            continue;
+        if (def.paperMark == PaperMark::ItemSquares) {
+            drawCross(p, ItemSquare(cell));
+        } else {
+            // A disc filling the printed circle (6 or 7 pixels in radius) inside its ring.
             p.setPen(Qt::NoPen);
             p.setBrush(kValueInk);
-            p.drawEllipse(centre, 3.5, 3.5);
+            p.drawEllipse(centre, kChosenRadius, kChosenRadius);
         }
     }
     p.restore();
@@ -227,9 +237,19 @@ void DrawControlValue(QPainter& p, const ControlDef& def, const Field* f) {
     if (!def.visible)
         return;
     switch (def.kind) {
+    case ControlKind::ChoiceBox:
+        if (def.paperMark == PaperMark::StarSquares) {
+            // The chosen item's column: 1 the one-star square, 2 the two-star one.
+            const int item = f ? MatchItem(def.items, f->value()) : -1;
+            const int stars = item >= 0 ? def.items[item].value.toInt() : 0;
+            if (stars == 1 || stars == 2)
+                drawTick(p, StarSquare(EffectiveRect(def), stars));
+            break;
+        }
+        drawLine(p, EffectiveRect(def), ControlText(def, f));
+        break;
     case ControlKind::Edit:
     case ControlKind::DateEdit:
-    case ControlKind::ChoiceBox:
     case ControlKind::SpinEdit:
     case ControlKind::Label:
         drawLine(p, EffectiveRect(def), ControlText(def, f));

@@ -58,6 +58,7 @@ QList<ControlDef> TabellaPagina3() {
     t << RadioGroup(QStringLiteral("S8_Esito"), QRect(844, 112, 29, 279), 4,
                     {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                      QStringLiteral("E"), QStringLiteral("F")});
+    t.last().paperMark = PaperMark::ItemSquares;
 
     // Accuracy of the visit and why it was not carried out.
     t << ChoiceBox(QStringLiteral("S8_AccuratezzaVisita"), QPoint(150, 442), 121, 5,
@@ -81,6 +82,7 @@ QList<ControlDef> TabellaPagina3() {
     for (int n = 1; n <= 12; ++n) {
         const QPoint at = n <= 6 ? QPoint(30, righeSinistra[n - 1]) : QPoint(470, righeDestra[n - 7]);
         t << ChoiceBox(QStringLiteral("S8_PIRapidoSuggerito_%1").arg(n), at, 59, 7 + n, misura);
+        t.last().paperMark = PaperMark::StarSquares;
     }
     t << Control(ControlKind::Edit, QStringLiteral("S8_PIRapidoSuggeritoDes_11"), QRect(540, 634, 330, 19),
                  20)

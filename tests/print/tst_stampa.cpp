@@ -1,3 +1,4 @@
+#include "form/ControlGeometry.h"
 #include "form/PageTables.h"
 #include "pictures/PictureGraphic.h"
 #include "tests/print/PdfTools.h"
@@ -34,6 +35,11 @@ QByteArray jpeg(const QImage& image, int quality = 85) {
 
 const QList<ControlDef>& table(int page) {
     return PageTable(page);
+}
+
+QList<ControlDef>& table3() {
+    static QList<ControlDef> t = PageTable(3);
+    return t;
 }
 
 // Every field shown by a control that holds a value: its first control (labels repeat fields of
@@ -250,33 +256,76 @@ private slots:
         }
     }
 
-    void nullCheckBoxIsGreyAndUnlikeTicked() {
-        QList<ControlDef> boxes;
-        for (const ControlDef& d : table(2))
-            if (d.kind == ControlKind::CheckBox)
-                boxes << d;
-        QVERIFY(boxes.size() > 2);
-        auto ds = pdf::newRecord();
-        ds->fieldByName(boxes[0].field)->clear();
-        ds->fieldByName(boxes[1].field)->setValue(true);
-        const QList<QImage> sheets = pdf::raster(printed(*ds, QStringLiteral("grigio")), 100);
-        const QList<QImage> blank = pdf::raster(printed(*pdf::newRecord(), QStringLiteral("spunte")), 100);
+    // Paper shows what the inspector chose as a pen would: an unanswered (null) check box prints
+    // as empty as an unticked one; a suggested measure ticks the square of its column and nothing
+    // else; every chosen radio answer covers at least half of its printed circle or square.
+    void marksAsAPenWould() {
+        auto blankRecord = pdf::newRecord();
+        auto marked = pdf::newRecord();
+        QList<std::pair<int, ControlDef>> groups, boxes;
+        for (int page = 1; page <= 3; ++page)
+            for (const ControlDef& d : table(page)) {
+                if (d.kind == ControlKind::CheckBox) {
+                    blankRecord->fieldByName(d.field)->setValue(false);
+                    marked->fieldByName(d.field)->clear();
+                    boxes << std::pair{page, d};
+                } else if (d.kind == ControlKind::RadioGroup && d.visible) {
+                    blankRecord->fieldByName(d.field)->clear();
+                    fill(*marked, d);
+                    groups << std::pair{page, d};
+                }
+            }
+        fld(*marked, "S8_PIRapidoSuggerito_1")->setValue(1);
+        fld(*marked, "S8_PIRapidoSuggerito_8")->setValue(2);
+        const QList<QImage> blank = pdf::raster(printed(*blankRecord, QStringLiteral("bianca")), 150);
+        const QList<QImage> sheets = pdf::raster(printed(*marked, QStringLiteral("segnata")), 150);
         QCOMPARE(sheets.size(), 3);
         QCOMPARE(blank.size(), 3);
-        // The darkest of the pixels that differ from the unticked box; 255 where none does.
-        auto darkest = [&](const ControlDef& d) {
-            const QRect box = pdf::onSheet(2, EffectiveRect(d), sheets[1]);
-            int m = 255;
+        const auto ink = [&](int page, const QRect& r) {
+            return pdf::differing(sheets[page - 1], blank[page - 1], pdf::onSheet(page, r, sheets[page - 1]));
+        };
+
+        QVERIFY(boxes.size() > 150);
+        for (const auto& [page, d] : boxes)
+            QVERIFY2(ink(page, TickSquare(EffectiveRect(d)).adjusted(-1, -1, 1, 1)) == 0,
+                     qPrintable(d.field));
+
+        const QRect one = EffectiveRect(*FindDef(table3(), QStringLiteral("S8_PIRapidoSuggerito_1")));
+        const QRect eight = EffectiveRect(*FindDef(table3(), QStringLiteral("S8_PIRapidoSuggerito_8")));
+        QVERIFY(ink(3, StarSquare(one, 1)) > 10);
+        QCOMPARE(ink(3, StarSquare(one, 2)), 0);
+        QCOMPARE(ink(3, StarSquare(eight, 1)), 0);
+        QVERIFY(ink(3, StarSquare(eight, 2)) > 10);
+        // No word is printed across the columns.
+        QCOMPARE(ink(3, one), ink(3, StarSquare(one, 1)));
+        QCOMPARE(ink(3, eight), ink(3, StarSquare(eight, 2)));
+
+        QVERIFY2(groups.size() > 15, qPrintable(QString::number(groups.size())));
+        for (const auto& [page, d] : groups) {
+            const RadioLayout layout = RadioGroupLayout(int(d.items.size()), d.columns);
+            const QRect cell = RadioCell(layout, EffectiveRect(d).size(), int(d.items.size()) - 1)
+                                   .translated(EffectiveRect(d).topLeft());
+            const QRect printedBox =
+                d.paperMark == PaperMark::ItemSquares
+                    ? ItemSquare(cell)
+                    : QRectF(RadioButtonCentre(cell) - QPointF(6, 6), QSizeF(12, 12)).toRect();
+            // The extent of the dark pixels inside the box, against the box.
+            const QImage& sheet = sheets[page - 1];
+            const QRect box = pdf::onSheet(page, printedBox, sheet);
+            QRect extent;
             for (int y = box.top(); y <= box.bottom(); ++y)
                 for (int x = box.left(); x <= box.right(); ++x)
-                    if (pdf::differing(sheets[1], blank[1], QRect(x, y, 1, 1)))
-                        m = std::min(m, qGray(sheets[1].pixel(x, y)));
-            return m;
-        };
-        const int grey = darkest(boxes[0]), ticked = darkest(boxes[1]), unticked = darkest(boxes[2]);
-        QVERIFY2(ticked < 80, qPrintable(QString::number(ticked)));
-        QVERIFY2(grey > 90 && grey < 200, qPrintable(QString::number(grey)));
-        QCOMPARE(unticked, 255);
+                    if (qGray(sheet.pixel(x, y)) < 100 &&
+                        pdf::differing(sheet, blank[page - 1], QRect(x, y, 1, 1)))
+                        extent |= QRect(x, y, 1, 1);
+            QVERIFY2(extent.width() * extent.height() * 2 >= box.width() * box.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 of %4x%5")
+                                    .arg(d.field)
+                                    .arg(extent.width())
+                                    .arg(extent.height())
+                                    .arg(box.width())
+                                    .arg(box.height())));
+        }
     }
 
     // A 12-megapixel photograph goes into the document at the resolution the paper shows, its
