@@ -405,23 +405,37 @@ private slots:
         }
     }
 
+    // One PDF per form in a folder, given with or without its "/": two forms of the same name
+    // both get theirs, a form that cannot be read is named and left out, the others are written.
     void folderGetsOnePdfPerForm() {
-        for (const char* n : {"uno", "due"}) {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("altra")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("cartella")));
+        for (const char* n : {"uno", "due", "altra/uno"}) {
             auto ds = pdf::newRecord();
             fld(*ds, "S1_Comune")->setAsString(QString::fromLatin1(n).toUpper());
             ds->post();
             ds->saveToFile(path(QString::fromLatin1(n) + QStringLiteral(".VARNO")));
         }
+        QFile bad(path(QStringLiteral("guasta.VARNO")));
+        QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("non una scheda") > 0);
+        bad.close();
+        qunsetenv("XDG_RUNTIME_DIR");
         const Run r =
-            varnotool({QStringLiteral("pdf"), QStringLiteral("uno.VARNO"), QStringLiteral("due.VARNO"),
-                       QStringLiteral("--out"), QStringLiteral("cartella/")},
+            varnotool({QStringLiteral("pdf"), QStringLiteral("uno.VARNO"), QStringLiteral("guasta.VARNO"),
+                       QStringLiteral("altra/uno.VARNO"), QStringLiteral("due.VARNO"),
+                       QStringLiteral("--out"), QStringLiteral("cartella")},
                       m_dir.path());
-        QCOMPARE(r.status, 0);
-        QCOMPARE(pdf::pages(path(QStringLiteral("cartella/uno.pdf"))), 3);
-        QCOMPARE(pdf::pages(path(QStringLiteral("cartella/due.pdf"))), 3);
-        QVERIFY(pdf::texts(path(QStringLiteral("cartella/due.pdf"))).first().contains(QStringLiteral("DUE")));
-        QVERIFY(
-            !pdf::texts(path(QStringLiteral("cartella/due.pdf"))).first().contains(QStringLiteral("UNO")));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("guasta.VARNO: Mismatch in datapacket."), r.err.constData());
+        QVERIFY2(!r.err.contains("XDG_RUNTIME_DIR"), r.err.constData());
+        const auto first = [this](const char* name) {
+            return pdf::texts(path(QStringLiteral("cartella/") + QLatin1String(name))).value(0);
+        };
+        QVERIFY(first("uno.pdf").contains(QStringLiteral("UNO")));
+        QVERIFY(first("uno_2.pdf").contains(QStringLiteral("ALTRA/UNO")));
+        QVERIFY(first("due.pdf").contains(QStringLiteral("DUE")) &&
+                !first("due.pdf").contains(QStringLiteral("UNO")));
+        QCOMPARE(QDir(path(QStringLiteral("cartella"))).entryList(QDir::Files).size(), 3);
     }
 
     void badInputKeepsTheEarlierPdf() {
@@ -437,19 +451,30 @@ private slots:
         earlier.write("earlier");
         earlier.close();
 
-        // A damaged form among good ones: a clear error naming it, and nothing replaced.
-        Run r = varnotool({QStringLiteral("pdf"), QStringLiteral("buona.VARNO"),
-                           QStringLiteral("rotta.VARNO"), QStringLiteral("--out"), QStringLiteral("out.pdf")},
+        // The PDF never takes the place of a form: not the form given, nor a form file named by
+        // --out in front of a shell pattern of forms.
+        const QByteArray form = readAll(path(QStringLiteral("buona.VARNO")));
+        for (const QStringList& args : {QStringList{QStringLiteral("buona.VARNO"), QStringLiteral("--out"),
+                                                    QStringLiteral("buona.VARNO")},
+                                        QStringList{QStringLiteral("--out"), QStringLiteral("buona.VARNO"),
+                                                    QStringLiteral("rotta.VARNO")}}) {
+            QVERIFY(varnotool(QStringList{QStringLiteral("pdf")} + args, m_dir.path()).status != 0);
+            QCOMPARE(readAll(path(QStringLiteral("buona.VARNO"))), form);
+        }
+        // With no form read, nothing is replaced.
+        Run r = varnotool({QStringLiteral("pdf"), QStringLiteral("manca.VARNO"), QStringLiteral("--out"),
+                           QStringLiteral("out.pdf")},
                           m_dir.path());
-        QCOMPARE(r.status, 1);
-        QVERIFY(r.err.contains("rotta.VARNO"));
-        QCOMPARE(readAll(path(QStringLiteral("out.pdf"))), QByteArray("earlier"));
-        r = varnotool({QStringLiteral("pdf"), QStringLiteral("manca.VARNO"), QStringLiteral("--out"),
-                       QStringLiteral("out.pdf")},
-                      m_dir.path());
         QCOMPARE(r.status, 1);
         QVERIFY(r.err.contains("manca.VARNO"));
         QCOMPARE(readAll(path(QStringLiteral("out.pdf"))), QByteArray("earlier"));
+        // A damaged form among good ones: named with its reason, the others printed.
+        r = varnotool({QStringLiteral("pdf"), QStringLiteral("buona.VARNO"), QStringLiteral("rotta.VARNO"),
+                       QStringLiteral("--out"), QStringLiteral("out.pdf")},
+                      m_dir.path());
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.err.contains("rotta.VARNO: "));
+        QCOMPARE(pdf::pages(path(QStringLiteral("out.pdf"))), 3);
         // A PDF that cannot be written where asked.
         r = varnotool({QStringLiteral("pdf"), QStringLiteral("buona.VARNO"), QStringLiteral("--out"),
                        QStringLiteral("nessuna/cartella/out.pdf")},
