@@ -381,6 +381,41 @@ private slots:
         QVERIFY(std::abs(ink.center().y() - r.center().y()) <= 2);
     }
 
+    // A photograph taken upright by a phone is stored lying on its side with an EXIF orientation
+    // tag; it prints upright, and its bytes stay as they were.
+    void uprightPhotographPrintsUpright() {
+        QImage stored(320, 180, QImage::Format_RGB32);
+        stored.fill(QColor(20, 40, 220));
+        QPainter(&stored).fillRect(QRect(0, 0, 160, 180), QColor(220, 30, 30));
+        // Orientation 6: the stored picture turns a quarter clockwise to stand upright, its left
+        // (red) half on top.
+        QByteArray bytes = jpeg(stored, 95);
+        const QByteArray exif = QByteArray::fromHex("ffe10022"
+                                                    "457869660000"
+                                                    "4d4d002a00000008"
+                                                    "0001"
+                                                    "011200030000000100060000"
+                                                    "00000000");
+        bytes.insert(2, exif);
+        auto ds = pdf::newRecord();
+        fld(*ds, "S9_Foto")->setValue(bytes);
+        const QImage sheet = pdf::raster(printed(*ds, QStringLiteral("verticale")), 100).value(2);
+        QCOMPARE(fld(*ds, "S9_Foto")->asBytes(), bytes);
+        QRect red, blue;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x) {
+                const QColor c = sheet.pixelColor(x, y);
+                if (c.red() > 150 && c.blue() < 100)
+                    red |= QRect(x, y, 1, 1);
+                else if (c.blue() > 150 && c.red() < 100)
+                    blue |= QRect(x, y, 1, 1);
+            }
+        const QRect photo = red | blue;
+        QVERIFY2(photo.height() > photo.width() * 3 / 2,
+                 qPrintable(QStringLiteral("%1x%2").arg(photo.width()).arg(photo.height())));
+        QVERIFY(red.bottom() < blue.top() + 2);
+    }
+
     void manyFormsIntoOnePdfInTheirOrder() {
         QStringList args{QStringLiteral("pdf")};
         for (int i = 1; i <= 50; ++i) {
