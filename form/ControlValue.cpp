@@ -28,11 +28,19 @@ constexpr qreal kPictureDpi = 300.0;
 const QColor kValueInk(0, 0, 0);
 constexpr qreal kChosenRadius = 5.25;
 
+// The program's font for values: letters as typed, never joined into ligatures, so that the
+// PDF's text copies out as the inspector wrote it ("fi", not one ligature character).
+QFont valueFont(int pixelSize, bool bold = false) {
+    QFont f = ProgramFont(pixelSize, bold);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
 // The largest lettering up to 11 pixels with which the text fits the rectangle (wrapped when
 // asked); the smallest when none does.
 QFont fittingFont(const QString& text, const QRectF& r, bool wrap) {
     for (int px = kValuePixels; px > kSmallestPixels; --px) {
-        const QFont f = ProgramFont(px);
+        const QFont f = valueFont(px);
         const QFontMetricsF fm(f);
         if (wrap) {
             const QRectF need =
@@ -43,7 +51,7 @@ QFont fittingFont(const QString& text, const QRectF& r, bool wrap) {
             return f;
         }
     }
-    return ProgramFont(kSmallestPixels);
+    return valueFont(kSmallestPixels);
 }
 
 void drawLine(QPainter& p, const QRect& box, const QString& text) {
@@ -55,6 +63,18 @@ void drawLine(QPainter& p, const QRect& box, const QString& text) {
     p.setFont(fittingFont(text, r, false));
     p.setPen(kValueInk);
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.restore();
+}
+
+// A label's text as the label shows it: from its top left corner, on no box of its own.
+void drawLabel(QPainter& p, const QRect& label, const QString& text) {
+    if (text.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(label);
+    p.setFont(fittingFont(text, label, false));
+    p.setPen(kValueInk);
+    p.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     p.restore();
 }
 
@@ -120,7 +140,7 @@ void drawRadioGroup(QPainter& p, const ControlDef& def, const Field* f) {
             p.setPen(QPen(QColor(60, 60, 60), 0.9));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(centre, 6, 6);
-            p.setFont(ProgramFont(kValuePixels, def.bold));
+            p.setFont(valueFont(kValuePixels, def.bold));
             p.setPen(kValueInk);
             p.drawText(QRectF(cell.left() + 17, cell.top(), cell.width() - 17, cell.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
@@ -251,8 +271,10 @@ void DrawControlValue(QPainter& p, const ControlDef& def, const Field* f) {
     case ControlKind::Edit:
     case ControlKind::DateEdit:
     case ControlKind::SpinEdit:
-    case ControlKind::Label:
         drawLine(p, EffectiveRect(def), ControlText(def, f));
+        break;
+    case ControlKind::Label:
+        drawLabel(p, EffectiveRect(def), ControlText(def, f));
         break;
     case ControlKind::Memo:
         if (f && !f->isNull())

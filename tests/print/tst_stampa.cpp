@@ -37,6 +37,11 @@ const QList<ControlDef>& table(int page) {
     return PageTable(page);
 }
 
+QList<ControlDef>& table2() {
+    static QList<ControlDef> t = PageTable(2);
+    return t;
+}
+
 QList<ControlDef>& table3() {
     static QList<ControlDef> t = PageTable(3);
     return t;
@@ -149,6 +154,7 @@ private slots:
         fld(*ds, "S9_Annotazioni")
             ->setAsString(QStringLiteral("Lesioni diffuse perché il solaio è crollato\r\nseconda riga"));
         fld(*ds, "S9_Compilatore")->setAsString(QStringLiteral("Niccolò Bärtschi"));
+        fld(*ds, "S8_PIRapidoSuggeritoDes_11")->setAsString(QStringLiteral("verificare gli infissi"));
         const QString file = printed(*ds, QStringLiteral("testi"));
         QVERIFY(!file.isEmpty());
 
@@ -177,6 +183,7 @@ private slots:
         QVERIFY(only(3, QStringLiteral("perché il solaio è crollato")));
         QVERIFY(only(3, QStringLiteral("seconda riga")));
         QVERIFY(only(3, QStringLiteral("Niccolò Bärtschi")));
+        QVERIFY(only(3, QStringLiteral("verificare gli infissi"))); // no ligature characters
         // The header band of pages 2 and 3 repeats the identification; the date alone, without
         // its time of day.
         for (int i = 0; i < 3; ++i) {
@@ -193,6 +200,34 @@ private slots:
         // The page itself is text too, not a picture of it.
         QVERIFY(pages[1].contains(QStringLiteral("SEZIONE 3")));
         QVERIFY(pdf::images(file).isEmpty());
+    }
+
+    // The header of pages 2 and 3 repeats page 1 in labels: on paper each value stands at the top
+    // of its label, where the label shows it and where the page prints its box.
+    void headerValuesStandAtTheTopOfTheirLabels() {
+        auto ds = pdf::newRecord();
+        const char* const fields[] = {"S1_IstatProv", "S1_IstatComune", "S1_Squadra", "S1_SchedaN",
+                                      "S1_Data"};
+        auto blank = pdf::newRecord();
+        for (const char* f : fields)
+            blank->fieldByName(QString::fromLatin1(f))->clear();
+        for (const char* f : {"S1_IstatProv", "S1_IstatComune", "S1_Squadra", "S1_SchedaN"})
+            fld(*ds, f)->setAsString(QStringLiteral("888"));
+        const QList<QImage> sheets = pdf::raster(printed(*ds, QStringLiteral("intestazione")), 150);
+        const QList<QImage> empty = pdf::raster(printed(*blank, QStringLiteral("senzaintestazione")), 150);
+        QCOMPARE(sheets.size(), 3);
+        for (int page : {2, 3})
+            for (const char* f : fields) {
+                const QRect label =
+                    EffectiveRect(*FindDef(page == 2 ? table2() : table3(), QString::fromLatin1(f)));
+                const QImage& s = sheets[page - 1];
+                const auto ink = [&](const QRect& r) {
+                    return pdf::differing(s, empty[page - 1], pdf::onSheet(page, r, s));
+                };
+                const QString what = QStringLiteral("page %1 %2").arg(page).arg(QLatin1String(f));
+                QVERIFY2(ink(label.adjusted(0, 0, 0, -(label.height() - 13))) > 0, qPrintable(what));
+                QVERIFY2(ink(label.adjusted(0, 13, 0, 0)) == 0, qPrintable(what));
+            }
     }
 
     // Half of the controls hold a value and half are empty: each filled one leaves ink in its
