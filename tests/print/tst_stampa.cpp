@@ -202,6 +202,50 @@ private slots:
         QVERIFY(pdf::images(file).isEmpty());
     }
 
+    // A text longer than its box shows its beginning there, ending in "…(segue)", and is printed
+    // whole on a continuation sheet after page 3 under its section and caption; the footers count
+    // the sheets; a long word breaks at the box's edge; nothing hidden in the PDF's text.
+    void longTextsGoWholeOntoAContinuationSheet() {
+        auto ds = pdf::newRecord();
+        QString memo;
+        for (int i = 0; memo.size() < 10000; ++i)
+            memo += QStringLiteral("parola%1 ").arg(i, 4, 10, QLatin1Char('0'));
+        memo = memo.left(10000).trimmed();
+        fld(*ds, "S9_Annotazioni")->setAsString(memo);
+        const QString name = QStringLiteral("Compilatore") + QString(244, u'x');
+        fld(*ds, "S9_Compilatore")->setAsString(name);
+        const QString file = printed(*ds, QStringLiteral("lunghi"));
+        const QStringList pages = pdf::texts(file);
+        QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+        const QString total = QString::number(pages.size());
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY(pages[i].contains(QStringLiteral("Pagina %1 di %2").arg(i + 1).arg(total)));
+        // The boxes: the beginning, then the mark; the end of the memo is not on page 3.
+        const QString page3 = pages[2].simplified().remove(u' ');
+        QVERIFY(page3.contains(QStringLiteral("parola0000parola0001")));
+        QCOMPARE(page3.count(QStringLiteral("…(segue)")), 2);
+        QVERIFY(!page3.contains(QStringLiteral("parola0900")));
+        QVERIFY(page3.contains(QStringLiteral("Compilatorexxx")));
+        // The continuation: each text whole, under its section and caption.
+        QString rest;
+        for (int i = 3; i < pages.size(); ++i) // without the footers between the sheets
+            rest += QString(pages[i])
+                        .remove(QStringLiteral("lunghi.VARNO"))
+                        .remove(QStringLiteral("Pagina %1 di %2").arg(i + 1).arg(total))
+                        .remove(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        rest = rest.simplified().remove(u' ');
+        QVERIFY(rest.contains(QStringLiteral("Sezione9-Annotazioni")));
+        QVERIFY(rest.contains(QStringLiteral("Sezione9-Nomedelcompilatore")));
+        QVERIFY(rest.contains(QString(memo).remove(u' ')));
+        QVERIFY(rest.contains(name));
+        // No text under 6 points: 5000 characters, which the box would hold at 4, are cut too.
+        fld(*ds, "S9_Annotazioni")->setAsString(memo.left(5000));
+        fld(*ds, "S9_Compilatore")->setAsString(QStringLiteral("Niccolò"));
+        const QStringList shorter = pdf::texts(printed(*ds, QStringLiteral("menolunghi")));
+        QCOMPARE(shorter.size(), 4);
+        QVERIFY(shorter[2].contains(QStringLiteral("…(segue)")));
+    }
+
     // The header of pages 2 and 3 repeats page 1 in labels: on paper each value stands at the top
     // of its label, where the label shows it and where the page prints its box.
     void headerValuesStandAtTheTopOfTheirLabels() {
