@@ -81,7 +81,7 @@ echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(
 echo
 echo "| What | Figure | Baseline (same run) | Ratio | Goal | Met |"
 echo "|---|---|---|---|---|---|"
-cat "$OUT"/startup.out "$OUT"/new.out "$OUT"/packetfiles.out "$OUT"/send.out | grep '^ROW' |
+cat "$OUT"/startup.out "$OUT"/new.out "$OUT"/packetfiles.out "$OUT"/send.out "$OUT"/export.out | grep '^ROW' |
     awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7 }'
 # The picture benchmark has no baseline: its figures follow the table.
 echo

@@ -3,6 +3,7 @@
 #include "pages/DataSource.h"
 #include "pictures/PictureDecoding.h"
 #include "record/Field.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "ui/Prompter.h"
@@ -11,7 +12,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -193,10 +193,13 @@ void BoundPicture::showValue(const QVariant& value) {
                   });
 }
 
-bool BoundPicture::writeValue(Field* field) {
+bool BoundPicture::writeValue(Field* field, QString*) {
     field->setValue(m_graphic.isEmpty() ? QVariant() : QVariant(m_graphic.bytes()));
-    m_wrote = true;
     return true;
+}
+
+void BoundPicture::written() {
+    m_wrote = true;
 }
 
 bool BoundPicture::beginChange() {
@@ -305,22 +308,23 @@ void BoundPicture::LoadPicture() {
         showError(UnknownExtensionMessage(extension));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    // A pipe or a device chosen in the dialog is refused at once rather than read for ever.
+    QByteArray bytes;
+    QString reason;
+    if (!RegularFile::read(path, &bytes, &reason)) {
+        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
         return;
     }
     // Decoded off the user-interface thread; a file that is not a whole picture of its
     // extension's format leaves the previous picture in place.
-    startDecoding(Purpose::Load, file.readAll(), format,
-                  [this](const PictureGraphic& loaded, const QString& error) {
-                      m_job.reset();
-                      if (!error.isEmpty())
-                          showError(error);
-                      else if (beginChange())
-                          changePicture(loaded);
-                      emit decodingFinished();
-                  });
+    startDecoding(Purpose::Load, bytes, format, [this](const PictureGraphic& loaded, const QString& error) {
+        m_job.reset();
+        if (!error.isEmpty())
+            showError(error);
+        else if (beginChange())
+            changePicture(loaded);
+        emit decodingFinished();
+    });
 }
 
 void BoundPicture::SavePictureAs() {

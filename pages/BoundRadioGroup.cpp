@@ -147,7 +147,7 @@ void BoundRadioGroup::showValue(const QVariant& value) {
     select(field() ? MatchItem(m_items, value) : -1);
 }
 
-bool BoundRadioGroup::writeValue(Field* f) {
+bool BoundRadioGroup::writeValue(Field* f, QString*) {
     if (m_index < 0) {
         f->clear();
         return true;

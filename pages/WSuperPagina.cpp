@@ -74,9 +74,16 @@ bool TWinSuperPagina::UpdateRecord() {
     return true;
 }
 
-bool TWinSuperPagina::WritePendingInto(Dataset& copy) {
-    for (DataSource* ds : std::as_const(m_dataSources))
-        if (!ds->WritePendingInto(copy))
+QList<DataSource::PendingEdit> TWinSuperPagina::pendingEdits() const {
+    QList<DataSource::PendingEdit> edits;
+    for (const DataSource* ds : m_dataSources)
+        edits += ds->pendingEdits();
+    return edits;
+}
+
+bool TWinSuperPagina::writePendingInto(Dataset& copy) const {
+    for (const DataSource* ds : m_dataSources)
+        if (!ds->writePendingInto(copy))
             return false;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/ControlDef.h"
+#include "pages/DataSource.h"
 #include "pages/PagePictureView.h"
 
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <QWidget>
 
 class Dataset;
-class DataSource;
 class QScrollArea;
 
 // The base of every page: a borderless form whose only child is the scrolling page surface SbPg,
@@ -37,12 +37,12 @@ public:
     // The controls in the order of the table.
     const QList<QWidget*>& controlList() const { return m_controlList; }
 
-    // Writes the pending value of the control changed by the user (Save and Close do this first).
-    // False when a control refused its text: it has shown why and kept the focus.
+    // The value typed on the page and not yet written, through the page's data sources (see
+    // DataSource): worked out without a change or a word, written into the record (Save and
+    // Close do this first), or written into a copy of the record (printing what is on screen).
+    QList<DataSource::PendingEdit> pendingEdits() const;
     bool UpdateRecord();
-    // The same into a copy of the record (printing what is on screen), changing nothing in the
-    // page's own record.
-    bool WritePendingInto(Dataset& copy);
+    bool writePendingInto(Dataset& copy) const;
 
     // Scrolls to the top left.
     void scrollToOrigin();

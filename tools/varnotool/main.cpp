@@ -1,6 +1,5 @@
 // varnotool: form files by hand. "varnotool COMMAND ARGS..."; see Command.h for subcommands.
 
-#include "record/DataPacket.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
 
@@ -8,7 +7,6 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <memory>
-#include <new>
 
 namespace {
 QtMessageHandler g_previous = nullptr;
@@ -49,11 +47,9 @@ int main(int argc, char** argv) {
     }
     args.removeFirst();
     try {
-        return command->run(args);
+        return MemoryAsError([&] { return command->run(args); });
     } catch (const VarnoError& e) {
         writeErr(e.message());
-    } catch (const std::bad_alloc&) {
-        writeErr(DataPacketError::message(DataPacketError::OutOfMemory));
     }
     return 1;
 }
