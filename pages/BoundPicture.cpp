@@ -92,7 +92,8 @@ void BoundPicture::startDecoding(Purpose purpose, const QByteArray& bytes, Pictu
     job->request.format = format;
     // A picture larger than the box is decoded only as far as the box shows it, with a pixel to
     // spare on each side for the rounding of the centred place.
-    job->request.shownPart = contentsRect().size() + QSize(2, 2);
+    // The part shown is the same at every zoom: the box's size at 100 %.
+    job->request.shownPart = (QSizeF(contentsRect().size()) / m_zoom).toSize() + QSize(2, 2);
     job->request.cancel = &job->cancelled;
     job->done = std::move(done);
     m_job = job;
@@ -342,6 +343,11 @@ void BoundPicture::SavePictureAs() {
         showError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
 }
 
+void BoundPicture::setZoom(double zoom) {
+    m_zoom = zoom;
+    update();
+}
+
 void BoundPicture::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter p(this);
@@ -355,10 +361,19 @@ void BoundPicture::paintEvent(QPaintEvent* event) {
         // The picture at its natural size, centred; of a large one only the part that shows was
         // decoded, drawn at its place.
         const qreal ratio = image.devicePixelRatio();
-        const QSize natural = m_graphic.naturalSize() / ratio;
-        const QPoint origin = inside.center() - QPoint(natural.width() / 2, natural.height() / 2);
         const QRect part = m_graphic.part();
-        p.drawImage(QRect(origin + part.topLeft() / ratio, part.size() / ratio), image);
+        if (m_zoom == 1.0) {
+            const QSize natural = m_graphic.naturalSize() / ratio;
+            const QPoint origin = inside.center() - QPoint(natural.width() / 2, natural.height() / 2);
+            p.drawImage(QRect(origin + part.topLeft() / ratio, part.size() / ratio), image);
+        } else {
+            // The same picture times the zoom, about the same centre.
+            const qreal scale = m_zoom / ratio;
+            const QSizeF natural = QSizeF(m_graphic.naturalSize()) * scale;
+            const QPointF origin = QRectF(inside).center() - QPointF(natural.width(), natural.height()) / 2;
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(origin + QPointF(part.topLeft()) * scale, QSizeF(part.size()) * scale), image);
+        }
     }
     // A dotted rectangle, however the focus came (click or Tab), never a tint of the picture.
     if (hasFocus()) {
