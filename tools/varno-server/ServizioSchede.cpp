@@ -4,6 +4,7 @@
 #include "record/SafeFile.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -16,7 +17,10 @@ namespace {
 
 struct Errore {
     QString testo;
+    QString codice = QStringLiteral("SOAP-ENV:Client");
 };
+
+const QString kNsEnvelope12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
 struct Chiamata {
     QString NomeUtente, Password, Scheda, aInfo;
@@ -37,11 +41,7 @@ QByteArray inizioDocumento() {
 ServizioSchede::Risposta fault(const QString& codice, const QString& testo) {
     ServizioSchede::Risposta r;
     r.stato = 500;
-    r.corpo = inizioDocumento() +
-              (QLatin1String("<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>") + codice +
-               QLatin1String("</faultcode><faultstring>") + testoXml(testo) +
-               QLatin1String("</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>"))
-                  .toUtf8();
+    r.corpo = ServizioSchede::corpoFault(codice, testo);
     r.esito = QStringLiteral("errore: ") + testo;
     return r;
 }
@@ -101,19 +101,67 @@ QString testoParametro(QXmlStreamReader& xml) {
     return testo;
 }
 
-// Envelope > Body > SendScheda > the parameters, by local name.
+// Up to the document's first element. A document type declaration is refused: no SOAP message
+// carries one, and its entities could make a small body expand without end.
+bool primoElemento(QXmlStreamReader& xml, const char* cosa) {
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::DTD)
+            throw Errore{QStringLiteral("%1 con una dichiarazione del tipo di documento (DTD): non ammessa")
+                             .arg(QLatin1String(cosa))};
+        if (t == QXmlStreamReader::StartElement)
+            return true;
+    }
+    return false;
+}
+
+// A parameter given by reference (href="#id1") to a value elsewhere in the message.
+void nessunRiferimento(const QXmlStreamReader& xml) {
+    const QStringView href = xml.attributes().value(QLatin1String("href"));
+    if (!href.isEmpty())
+        throw Errore{QStringLiteral("Valori a riferimento multiplo non supportati: %1 rimanda a \"%2\"; "
+                                    "i parametri vanno scritti nell'operazione")
+                         .arg(xml.name(), href)};
+}
+
+// Envelope > Body > SendScheda > the parameters, by local name. A header entry that must be
+// understood is not: this server knows no header.
 Chiamata leggiChiamata(const QByteArray& corpo) {
-    QXmlStreamReader xml(corpo);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("Envelope") ||
-        xml.namespaceUri() != kNsEnvelope) {
+    // Read through a device, so the reader decodes the body a piece at a time instead of holding
+    // a decoded copy of all of it.
+    QBuffer dati;
+    dati.setData(corpo);
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&dati);
+    if (!primoElemento(xml, "Richiesta") || xml.name() != QLatin1String("Envelope")) {
         controlla(xml, "Richiesta");
         throw Errore{QStringLiteral("Richiesta senza busta SOAP")};
     }
+    if (xml.namespaceUri() != kNsEnvelope)
+        throw Errore{
+            xml.namespaceUri() == kNsEnvelope12
+                ? QStringLiteral("Versione SOAP non supportata: la richiesta è in SOAP 1.2, il server "
+                                 "accetta solo SOAP 1.1")
+                : QStringLiteral("Versione SOAP non supportata: busta nello spazio dei nomi \"%1\", "
+                                 "il server accetta solo SOAP 1.1")
+                      .arg(xml.namespaceUri()),
+            QStringLiteral("SOAP-ENV:VersionMismatch")};
     bool inBody = false;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("Body")) {
             inBody = true;
             break;
+        }
+        if (xml.name() == QLatin1String("Header")) {
+            while (xml.readNextStartElement()) {
+                const QStringView deve = xml.attributes().value(kNsEnvelope, QLatin1String("mustUnderstand"));
+                if (deve == QLatin1String("1") || deve == QLatin1String("true"))
+                    throw Errore{QStringLiteral("Intestazione SOAP non compresa: {%1}%2")
+                                     .arg(xml.namespaceUri(), xml.name()),
+                                 QStringLiteral("SOAP-ENV:MustUnderstand")};
+                xml.skipCurrentElement();
+            }
+            continue;
         }
         xml.skipCurrentElement();
     }
@@ -122,10 +170,12 @@ Chiamata leggiChiamata(const QByteArray& corpo) {
         controlla(xml, "Richiesta");
         throw Errore{QStringLiteral("Richiesta SOAP senza operazione")};
     }
+    nessunRiferimento(xml);
     if (xml.name() != QLatin1String("SendScheda"))
         throw Errore{QStringLiteral("Operazione sconosciuta: %1").arg(xml.name())};
     Chiamata c;
     while (xml.readNextStartElement()) {
+        nessunRiferimento(xml);
         const QString nome = xml.name().toString();
         const QString valore = testoParametro(xml);
         if (nome == QLatin1String("NomeUtente"))
@@ -152,8 +202,12 @@ struct Chiave {
 // The squad, number and date of the form: attributes of the first ROW of the datapacket.
 Chiave leggiChiave(const QString& scheda) {
     QXmlStreamReader xml(scheda);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("ROW")) {
+    if (!primoElemento(xml, "Scheda")) {
+        controlla(xml, "Scheda");
+        throw Errore{QStringLiteral("Scheda senza righe di dati")};
+    }
+    for (; !xml.atEnd(); xml.readNext()) {
+        if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("ROW")) {
             const QXmlStreamAttributes a = xml.attributes();
             Chiave k{a.value(QLatin1String("S1_Squadra")).toString(),
                      a.value(QLatin1String("S1_SchedaN")).toString(),
@@ -174,6 +228,14 @@ QString parteSicura(const QString& testo) {
 } // namespace
 
 ServizioSchede::ServizioSchede(QString cartella) : m_cartella(std::move(cartella)) {}
+
+QByteArray ServizioSchede::corpoFault(const QString& codice, const QString& testo) {
+    return inizioDocumento() +
+           (QLatin1String("<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>") + codice +
+            QLatin1String("</faultcode><faultstring>") + testoXml(testo) +
+            QLatin1String("</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>"))
+               .toUtf8();
+}
 
 QString ServizioSchede::nomeFile(const QString& squadra, const QString& numero, const QString& data) {
     // The datapacket's date: YYYYMMDD, then "T" and the time when it is not midnight.
@@ -207,6 +269,6 @@ ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
         return esito(true, c.OvewriteIfExist, QString(),
                      nome + (esiste ? QStringLiteral(" aggiornata") : QStringLiteral(" ricevuta")));
     } catch (const Errore& e) {
-        return fault(QStringLiteral("SOAP-ENV:Client"), e.testo);
+        return fault(e.codice, e.testo);
     }
 }
