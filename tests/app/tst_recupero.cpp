@@ -300,10 +300,27 @@ private slots:
         QVERIFY(p.shown.isEmpty());
     }
 
-    // A copy that does not load is set aside with one message naming where it went.
+    void damagedCopy_data() {
+        QTest::addColumn<bool>("dueRighe");
+        QTest::newRow("not a packet") << false;
+        QTest::newRow("two rows") << true;
+    }
+
+    // A copy that does not load, or that holds more than one form, is set aside with one message
+    // naming where it went.
     void damagedCopy() {
+        QFETCH(bool, dueRighe);
         QVERIFY(QDir().mkpath(ExeDir() + QStringLiteral("Recupero")));
-        {
+        if (dueRighe) {
+            Dataset ds;
+            ds.open(SchemaScheda(), {}, 1);
+            for (const char* squadra : {"12", "13"}) {
+                ds.append();
+                ds.fieldByName(QStringLiteral("S1_Squadra"))->setAsString(QLatin1String(squadra));
+                ds.post();
+            }
+            ds.saveToFile(copia());
+        } else {
             QFile f(copia());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\x96\x19\xe0\xbd\x01\x00\x00\x00 not a form", 24));
