@@ -451,6 +451,9 @@ private slots:
         QTest::newRow("binary 8000 null rows") << "binary" << 8000 << mismatch;
         QTest::newRow("xml 366000 empty rows") << "xml" << 366000 << mismatch;
         QTest::newRow("xml 3000 empty rows load") << "xml" << 3000 << QString();
+        // Of one column, rows cost more in their lists than in their cells.
+        QTest::newRow("binary one column, 500000 rows") << "binary 1" << 500000 << mismatch;
+        QTest::newRow("xml one column, 500000 rows") << "xml 1" << 500000 << mismatch;
     }
 
     void hugeRows() {
@@ -460,7 +463,17 @@ private slots:
         auto ds = formDataset();
         newForm(*ds);
         QByteArray bytes;
-        if (kind == u"binary") {
+        if (kind == u"binary 1") {
+            bytes = QByteArray::fromHex(
+                "9619e0bd0100000018000000010000000000010000000000014104000100000000000000");
+            qToLittleEndian<quint32>(quint32(rows), bytes.data() + 14);
+            bytes += QByteArray("\x00\x01", 2).repeated(rows);
+        } else if (kind == u"xml 1") {
+            bytes = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET "
+                    "Version=\"2.0\"><METADATA><FIELDS><FIELD "
+                    "attrname=\"A\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>" +
+                    QByteArray("<ROW/>").repeated(rows) + "</ROWDATA></DATAPACKET>";
+        } else if (kind == u"binary") {
             ds->saveToFile(path("one.VARNO"));
             const QByteArray one = readAll(path("one.VARNO"));
             const quint16 rowOffset = qFromLittleEndian<quint16>(one.constData() + 22);
