@@ -23,6 +23,9 @@
 
 namespace {
 
+// The first piece of a packet file read; a form with its pictures rarely holds more.
+constexpr qint64 kPrimaLettura = qint64(16) << 20;
+
 [[noreturn]] void fail(const QString& datasetName, const QString& message) {
     throw VarnoError(datasetName.isEmpty() ? message : QStringLiteral("%1: %2").arg(datasetName, message));
 }
@@ -286,21 +289,44 @@ void Dataset::loadFromFile(const QString& path) {
         ::close(fd);
         cannotOpen(file.errorString());
     }
+    // A binary packet is read no further than it reaches: the file is read in growing pieces
+    // until the packet is whole, so bytes after it (a form followed by gigabytes of anything)
+    // are never read in. A packet is parsed again at most once per doubling.
     QByteArray data;
-    try {
-        data = file.readAll();
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw VarnoError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-    file.close();
+    const auto leggi = [&](qint64 quanti) {
+        try {
+            data += quanti < 0 ? file.readAll() : file.read(quanti);
+        } catch (const std::bad_alloc&) {
+            DataPacketError::raise(DataPacketError::OutOfMemory);
+        }
+        if (file.error() != QFileDevice::NoError)
+            throw VarnoError(QStringLiteral("Cannot open file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
+    leggi(kPrimaLettura);
     if (data.isEmpty())
         fail(m_name, QStringLiteral("Missing data provider or data packet"));
     try {
-        DataPacket packet =
-            BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data) : XmlPacketReader::read(data);
+        DataPacket packet;
+        if (BinaryPacketReader::hasMagic(data)) {
+            for (;;) {
+                bool corto = false;
+                try {
+                    packet = BinaryPacketReader::read(data, &corto);
+                    break;
+                } catch (const VarnoError&) {
+                    const qsizetype prima = data.size();
+                    if (corto)
+                        leggi(prima);
+                    if (!corto || data.size() == prima)
+                        throw;
+                }
+            }
+        } else {
+            leggi(-1);
+            packet = XmlPacketReader::read(data);
+        }
+        file.close();
         data = QByteArray(); // the file's bytes are not needed once read
         DatasetPacket::open(*this, std::move(packet));
     } catch (const std::bad_alloc&) {

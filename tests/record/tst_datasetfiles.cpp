@@ -500,6 +500,39 @@ private slots:
         }
     }
 
+    void packetExtent_data() {
+        QTest::addColumn<int>("foto");
+        QTest::addColumn<int>("coda");
+        QTest::newRow("256 MB after the packet") << 0 << 256;
+        QTest::newRow("a packet of 40 MB") << 40 << 0;
+    }
+
+    // A form followed by 256 MB of zeros loads as the form, and what follows it is never read
+    // in; a form larger than the first piece read is read whole.
+    void packetExtent() {
+        QFETCH(int, foto);
+        QFETCH(int, coda);
+        auto ds = formDataset();
+        newForm(*ds);
+        ds->fieldByName(QStringLiteral("S1_Comune"))->setAsString(QStringLiteral("Onna"));
+        QByteArray immagine(qsizetype(foto) << 20, 'f');
+        if (foto)
+            immagine.back() = 'z';
+        ds->fieldByName(QStringLiteral("S9_Foto"))->setValue(immagine);
+        const QString file = path("coda.VARNO");
+        ds->saveToFile(file);
+        QFile f(file);
+        QVERIFY(f.resize(f.size() + (qint64(coda) << 20))); // sparse: no disk space taken
+        QString message;
+        const qint64 peak = loadPeakBytes(file, &message);
+        QCOMPARE(message, QString());
+        QVERIFY2(kSanitized || (peak >= 0 && peak < (qint64(64 + 3 * foto) << 20)),
+                 qPrintable(QString::number(peak)));
+        ds->loadFromFile(file);
+        QCOMPARE(ds->fieldByName(QStringLiteral("S1_Comune"))->asString(), QStringLiteral("Onna"));
+        QCOMPARE(ds->fieldByName(QStringLiteral("S9_Foto"))->asBytes(), immagine);
+    }
+
     void readOnlyFolder() {
         auto ds = formDataset();
         newForm(*ds);
