@@ -1,7 +1,5 @@
 #include "app/Recupero.h"
 
-#include "pages/BoundControl.h"
-#include "pages/DataSource.h"
 #include "record/BinaryPacketWriter.h"
 #include "record/Dataset.h"
 #include "record/DatasetPacket.h"
@@ -165,9 +163,9 @@ private:
     std::thread m_thread; // last: starts once everything it uses is made
 };
 
-Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir)
+Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir, ValoriDigitati digitati)
     : QObject(window), m_window(window), m_scheda(scheda), m_cartella(exeDir + QStringLiteral("Recupero/")),
-      m_lock(m_cartella + QStringLiteral("Scheda.lock")) {
+      m_lock(m_cartella + QStringLiteral("Scheda.lock")), m_digitati(std::move(digitati)) {
     if (!SafeFile::makeFolder(m_cartella)) {
         m_motivo = QStringLiteral("Impossibile creare la cartella \"%1\": il programma lavora senza copia di "
                                   "recupero della scheda.")
@@ -257,18 +255,8 @@ void Recupero::scrivi() {
     if (!m_attivo || !m_scheda->active() || m_scheda->recordCount() == 0)
         return;
     // The values typed and not yet written into the record, worked out without touching it.
-    QList<QPair<int, QVariant>> pendente;
-    const QList<DataSource*> sources = m_window->findChildren<DataSource*>();
-    for (DataSource* ds : sources) {
-        if (ds->dataSet() != m_scheda)
-            continue;
-        for (BoundControl* c : ds->controls()) {
-            QVariant v;
-            const int col = c->modified() ? m_scheda->columnIndex(c->dataField()) : -1;
-            if (col >= 0 && c->pendingValue(&v))
-                pendente.append({col, v});
-        }
-    }
+    const QList<DataSource::PendingEdit> pendente =
+        m_digitati ? m_digitati() : QList<DataSource::PendingEdit>();
     if (!m_recordCambiato && pendente == m_ultimoPendente)
         return; // keys that changed nothing
     Scrittore::Lavoro l;
@@ -278,8 +266,9 @@ void Recupero::scrivi() {
     l.nuovaScheda = m_nuovaScheda;
     l.file = m_file;
     // The form's one record is the first row.
-    for (const auto& [col, v] : std::as_const(pendente))
-        l.righe[0][col] = v;
+    for (const DataSource::PendingEdit& p : pendente)
+        if (const int col = m_scheda->columnIndex(p.field); col >= 0)
+            l.righe[0][col] = p.value;
     m_recordCambiato = false;
     m_ultimoPendente = pendente;
     m_scrittore->metti(std::move(l));

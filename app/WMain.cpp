@@ -3,6 +3,7 @@
 #include "app/ControlloPagine.h"
 #include "app/DialogOpenSave.h"
 #include "app/Recupero.h"
+#include "form/ProgramFont.h"
 #include "pages/WCnf.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"
@@ -210,7 +211,13 @@ void TWinMain::FormCreate() {
     // start-up's work and nothing shows them before a form is open: they are built once the window
     // is on screen, or earlier by whatever needs them (CostruisciPagine).
     AggiornaComandi();
-    m_recupero = new Recupero(this, m_tblScheda, ExeDir());
+    m_recupero = new Recupero(this, m_tblScheda, ExeDir(), [this] {
+        QList<DataSource::PendingEdit> edits;
+        for (TWinSuperPagina* p : pagine())
+            if (p) // a page not built yet holds nothing typed
+                edits += p->pendingEdits();
+        return edits;
+    });
 }
 
 void TWinMain::RecuperaScheda() {
@@ -533,7 +540,7 @@ bool TWinMain::CopiaSchedaAperta(Dataset& copia) {
         record << m_tblScheda->value(i);
     copia.open(m_tblScheda->columns(), {record}, m_tblScheda->autoIncValue());
     for (TWinSuperPagina* p : pagine())
-        if (p && !p->WritePendingInto(copia))
+        if (p && !p->writePendingInto(copia))
             return false;
     copia.checkBrowseMode();
     return true;

@@ -1,5 +1,6 @@
 #include "pages/BoundDateEdit.h"
 
+#include "pages/BoundEdit.h"
 #include "record/Field.h"
 
 #include <QCalendarWidget>
@@ -43,8 +44,7 @@ QString maskOf(const QString& format) {
 BoundDateEdit::BoundDateEdit(QWidget* parent)
     : QLineEdit(parent), BoundControl(this), m_format(ShortDateFormat()), m_mask(maskOf(m_format)) {
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
+    setStyleSheet(BoundEdit::StyleSheet());
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("BtnCalendario"));
@@ -110,7 +110,7 @@ void BoundDateEdit::showValue(const QVariant& value) {
     showText(d.isValid() ? d.toString(m_format) : QString());
 }
 
-bool BoundDateEdit::writeValue(Field* f) {
+bool BoundDateEdit::writeValue(Field* f, QString*) {
     if (blank()) {
         f->clear();
         return true;
@@ -119,13 +119,17 @@ bool BoundDateEdit::writeValue(Field* f) {
     if (!d.isValid()) {
         // Text that is no date (31 February, month 13, a part left blank) leaves the stored
         // date as it was; the box shows it again.
-        BoundControl::Beep();
         return true;
     }
     // Only the date is edited; a stored time of day stays.
     const QDateTime old = f->asDateTime();
     f->setValue(QDateTime(d, old.isValid() ? old.time() : QTime(0, 0), Qt::UTC));
     return true;
+}
+
+void BoundDateEdit::written() {
+    if (!blank() && !shownDate().isValid())
+        BoundControl::Beep(); // the box is about to show the stored date again
 }
 
 void BoundDateEdit::pick(const QDate& d) {

@@ -1,5 +1,6 @@
 #include "pages/BoundEdit.h"
 
+#include "form/ControlGeometry.h"
 #include "record/Cp1252.h"
 #include "record/Field.h"
 
@@ -27,12 +28,19 @@ bool isPrintable(const QString& text) {
 
 BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent), BoundControl(this) {
     setValidator(new Cp1252Validator(this));
-    setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
+    setStyleSheet(StyleSheet());
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (!modified())
             markModified();
     });
+}
+
+QString BoundEdit::StyleSheet() {
+    // The line edit keeps two pixels of its own inside the padding.
+    constexpr int kBorder = 1, kOwnMargin = 2;
+    return QStringLiteral("QLineEdit { border: %1px solid #7f9db9; background: white; padding: 0 %2px; }")
+        .arg(kBorder)
+        .arg(kTextInset - kBorder - kOwnMargin);
 }
 
 void BoundEdit::setMaxChars(int chars) {
@@ -62,7 +70,7 @@ void BoundEdit::showValue(const QVariant&) {
         selectAll();
 }
 
-bool BoundEdit::writeValue(Field* f) {
+bool BoundEdit::writeValue(Field* f, QString* refusal) {
     const QString t = text();
     if (!isIntegerKind(f->kind())) {
         f->setAsString(t);
@@ -76,8 +84,7 @@ bool BoundEdit::writeValue(Field* f) {
     // 64 bits is out of range like any other.
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     if (!integer.match(t).hasMatch()) {
-        refuse(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, f->name()));
-        selectAll();
+        *refusal = QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, f->name());
         return false;
     }
     bool fits = false;
@@ -85,10 +92,9 @@ bool BoundEdit::writeValue(Field* f) {
     const qint64 lo = Field::minValue(f->kind()), hi = Field::maxValue(f->kind());
     if (!fits || n < lo || n > hi) {
         const double shown = fits ? double(n) : t.toDouble();
-        refuse(QString::asprintf(
+        *refusal = QString::asprintf(
             "%.15g is not a valid value for field '%s'. The allowed range is %.15g to %.15g", shown,
-            qUtf8Printable(f->name()), double(lo), double(hi)));
-        selectAll();
+            qUtf8Printable(f->name()), double(lo), double(hi));
         return false;
     }
     f->setValue(int(n));

@@ -193,10 +193,13 @@ void BoundPicture::showValue(const QVariant& value) {
                   });
 }
 
-bool BoundPicture::writeValue(Field* field) {
+bool BoundPicture::writeValue(Field* field, QString*) {
     field->setValue(m_graphic.isEmpty() ? QVariant() : QVariant(m_graphic.bytes()));
-    m_wrote = true;
     return true;
+}
+
+void BoundPicture::written() {
+    m_wrote = true;
 }
 
 bool BoundPicture::beginChange() {

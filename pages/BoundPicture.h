@@ -85,7 +85,8 @@ signals:
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field* field) override;
+    bool writeValue(Field* field, QString* refusal) override;
+    void written() override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

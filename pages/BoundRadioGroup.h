@@ -32,7 +32,7 @@ public:
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field* field) override;
+    bool writeValue(Field* field, QString* refusal) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
