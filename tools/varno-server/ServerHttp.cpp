@@ -130,6 +130,9 @@ void ServerHttp::accetta() {
             delete socket;
             continue;
         }
+        // Answers leave at once: the interim "100 Continue" and the answer that follows it
+        // must not wait on each other's acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connessioni.push_back(
             {socket, LettoreRichiesta(m_limiti.corpoMassimo), {}, m_orologio.elapsed(), 0, false});
         const auto c = std::prev(m_connessioni.end());
@@ -175,8 +178,10 @@ void ServerHttp::leggi(Elenco::iterator c) {
             }
             c->riservato = quota;
             m_riservatoTotale += quota;
-            if (l.attendeContinua())
+            if (l.attendeContinua()) {
                 c->socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                c->socket->flush();
+            }
             break;
         }
         case LettoreRichiesta::Esito::Completa: {
@@ -204,6 +209,7 @@ void ServerHttp::rispondi(Elenco::iterator c, int stato, const QByteArray& corpo
                        QByteArray::number(corpo.size()) +
                        "\r\nConnection: " + (mantieni ? "keep-alive" : "close") + "\r\n\r\n";
     c->socket->write(testa + corpo);
+    c->socket->flush();
     if (mantieni)
         return;
     // The rest of the request is dropped as it comes; the connection closes once the peer
