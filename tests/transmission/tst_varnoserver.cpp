@@ -346,6 +346,14 @@ void TstVarnoServer::keepsFormsAndAnswersExists() {
         QString()));
     QVERIFY(contiene(r, "<return xsi:type=\"xsd:boolean\">true</return>"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // The text of a form travels decoded: an encoding its declaration names is not heeded again.
+    QString utf16 =
+        scheda(QStringLiteral("A12"), QStringLiteral("0009"), QStringLiteral("20090423"), QString());
+    utf16.replace(QStringLiteral("standalone="), QStringLiteral("encoding=\"UTF-16\" standalone="));
+    r = servizio.rispondi(
+        RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), utf16, false, QString()));
+    QVERIFY2(contiene(r, "<return xsi:type=\"xsd:boolean\">true</return>"), r.corpo.constData());
 }
 
 void TstVarnoServer::refusesWhatItCannotTake() {

@@ -200,8 +200,19 @@ struct Chiave {
 };
 
 // The squad, number and date of the form: attributes of the first ROW of the datapacket.
-Chiave leggiChiave(const QString& scheda) {
-    QXmlStreamReader xml(scheda);
+Chiave leggiChiave(const QByteArray& utf8) {
+    // Read from its bytes, a piece at a time; a text whose declaration names an encoding was
+    // decoded already and is read as text, so the name is not heeded twice.
+    const qsizetype fineDichiarazione = utf8.startsWith("<?xml") ? utf8.indexOf("?>") : -1;
+    const bool dichiarata = fineDichiarazione > 0 && utf8.left(fineDichiarazione).contains("encoding");
+    QBuffer dati;
+    dati.setData(utf8);
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml;
+    if (dichiarata)
+        xml.addData(QString::fromUtf8(utf8));
+    else
+        xml.setDevice(&dati);
     if (!primoElemento(xml, "Scheda")) {
         controlla(xml, "Scheda");
         throw Errore{QStringLiteral("Scheda senza righe di dati")};
@@ -250,10 +261,14 @@ QString ServizioSchede::nomeFile(const QString& squadra, const QString& numero, 
 
 ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
     try {
-        const Chiamata c = leggiChiamata(richiesta);
+        Chiamata c = leggiChiamata(richiesta);
         if (c.NomeUtente.isEmpty())
             return fault(QStringLiteral("SOAP-ENV:Client"), QStringLiteral("Nome utente mancante"));
-        const Chiave k = leggiChiave(c.Scheda);
+        // From here on the form is held as bytes only: its text in UTF-16 is twice their size.
+        const QByteArray utf8 = c.Scheda.toUtf8();
+        const QByteArray dati = Cp1252::canEncode(c.Scheda) ? Cp1252::encode(c.Scheda) : utf8;
+        c.Scheda = QString();
+        const Chiave k = leggiChiave(utf8);
         const QString nome = nomeFile(k.squadra, k.numero, k.data);
         const QString percorso = QDir(m_cartella).filePath(nome);
         const bool esiste = QFile::exists(percorso);
@@ -261,7 +276,6 @@ ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
             return esito(false, true, QString(), nome + QStringLiteral(" esiste già"));
 
         // A form stored only in part is not accepted: the answer is a fault, never true.
-        const QByteArray dati = Cp1252::canEncode(c.Scheda) ? Cp1252::encode(c.Scheda) : c.Scheda.toUtf8();
         QString motivo;
         if (!SafeFile::replace(percorso, dati, &motivo))
             return fault(QStringLiteral("SOAP-ENV:Server"),
