@@ -120,6 +120,7 @@ private slots:
     void soap11Faults();
     void httpLimits();
     void bigBodyRefusedUnread();
+    void noLockOut_data();
     void noLockOut();
 };
 
@@ -255,14 +256,23 @@ void TstVarnoServer::bigBodyRefusedUnread() {
 // 1 100 idle connections against a server limited to 1 024 descriptors: a valid send is still
 // answered within 2 s, the server does not spin, and with a short idle time a half-sent request
 // is closed.
+void TstVarnoServer::noLockOut_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::newRow("cap from the descriptors") << QStringList();
+    // A cap above the descriptors: the server runs out of them and must make room itself.
+    QTest::newRow("out of descriptors")
+        << QStringList{QStringLiteral("--max-connections"), QStringLiteral("5000")};
+}
+
 void TstVarnoServer::noLockOut() {
+    QFETCH(QStringList, opzioni);
     rlimit rl{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &rl) == 0);
     if (rl.rlim_max < 1300)
         QSKIP("this test needs 1 300 descriptors");
     rl.rlim_cur = rl.rlim_max;
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &rl) == 0);
-    ServerVero server({QStringLiteral("--idle-timeout"), QStringLiteral("3")}, 1024);
+    ServerVero server(QStringList{QStringLiteral("--idle-timeout"), QStringLiteral("3")} + opzioni, 1024);
     QVERIFY(server.porta);
 
     std::vector<std::unique_ptr<QTcpSocket>> inattive;

@@ -114,13 +114,15 @@ void ServerHttp::accetta() {
     for (int i = 0; i < 64; ++i) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors: make room, and pause rather than spin on a waiting peer.
-                liberaUna();
-                m_notifier->setEnabled(false);
-                QTimer::singleShot(kPausaAccettazioneMs, this, [this] { m_notifier->setEnabled(true); });
-            }
-            return; // EAGAIN, or a peer gone before it was accepted
+            if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM)
+                return; // EAGAIN, or a peer gone before it was accepted
+            // Out of descriptors: the connection silent the longest makes room; with none to
+            // close, accepting pauses for a moment rather than spinning on the waiting peer.
+            if (liberaUna())
+                continue;
+            m_notifier->setEnabled(false);
+            QTimer::singleShot(kPausaAccettazioneMs, this, [this] { m_notifier->setEnabled(true); });
+            return;
         }
         if (int(m_connessioni.size()) >= m_limiti.connessioniMassime)
             liberaUna();

@@ -35,10 +35,16 @@ int main(int argc, char** argv) {
         QStringLiteral("idle-timeout"),
         QStringLiteral("Secondi di silenzio dopo i quali una connessione viene chiusa (60 se omessa)."),
         QStringLiteral("secondi"), QStringLiteral("60"));
+    const QCommandLineOption connessioniMassime(
+        QStringLiteral("max-connections"),
+        QStringLiteral(
+            "Connessioni tenute aperte al massimo (se omessa, quante ne consentono i descrittori)."),
+        QStringLiteral("numero"), QStringLiteral("0"));
     parser.addOption(porta);
     parser.addOption(cartella);
     parser.addOption(corpoMassimo);
     parser.addOption(attesaMassima);
+    parser.addOption(connessioniMassime);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -61,6 +67,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     limiti.attesaMassimaMs = int(secondi * 1000);
+    limiti.connessioniMassime = parser.value(connessioniMassime).toInt(&ok);
+    if (!ok || limiti.connessioniMassime < 0) {
+        err << "Numero di connessioni non valido: " << parser.value(connessioniMassime) << Qt::endl;
+        return 2;
+    }
     const QString dir =
         parser.isSet(cartella)
             ? parser.value(cartella)
