@@ -18,6 +18,20 @@
 
 namespace {
 
+// The sanitizers check memory through a pipe of their own, which a process out of descriptors
+// cannot make: under them, a server driven out of descriptors reports faults that are not there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 QString scheda(const QString& squadra, const QString& numero, const QString& data, const QString& note) {
     return QStringLiteral(
                "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
@@ -266,6 +280,8 @@ void TstVarnoServer::noLockOut_data() {
 
 void TstVarnoServer::noLockOut() {
     QFETCH(QStringList, opzioni);
+    if (kSanitized && !opzioni.isEmpty())
+        QSKIP("a sanitized server cannot run out of descriptors");
     rlimit rl{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &rl) == 0);
     if (rl.rlim_max < 1300)
