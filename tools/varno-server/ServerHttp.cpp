@@ -180,10 +180,8 @@ void ServerHttp::leggi(Elenco::iterator c) {
             }
             c->riservato = quota;
             m_riservatoTotale += quota;
-            if (l.attendeContinua()) {
+            if (l.attendeContinua())
                 c->socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-                c->socket->flush();
-            }
             break;
         }
         case LettoreRichiesta::Esito::Completa: {
@@ -210,8 +208,9 @@ void ServerHttp::rispondi(Elenco::iterator c, int stato, const QByteArray& corpo
                        "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
                        QByteArray::number(corpo.size()) +
                        "\r\nConnection: " + (mantieni ? "keep-alive" : "close") + "\r\n\r\n";
+    // Written by the event loop, never here: a failed write closes the socket, and the
+    // connection must not go while this function still uses it.
     c->socket->write(testa + corpo);
-    c->socket->flush();
     if (mantieni)
         return;
     // The rest of the request is dropped as it comes; the connection closes once the peer
