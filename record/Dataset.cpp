@@ -4,22 +4,18 @@
 #include "record/BinaryPacketWriter.h"
 #include "record/Cp1252.h"
 #include "record/DatasetPacket.h"
-#include "record/NativePath.h"
+#include "record/IntegerText.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "record/XmlPacketReader.h"
 #include "record/XmlPacketWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -39,9 +35,29 @@ QVariant evalDefault(const FieldDef& def) {
     return ok ? QVariant(n) : QVariant(e);
 }
 
+// The value of an integer field: a text as typed, a number as it is; either within the kind's range.
+qint64 integerOf(const FieldDef& def, const QVariant& value) {
+    const qint64 lo = Field::minValue(def.kind), hi = Field::maxValue(def.kind);
+    if (value.typeId() == QMetaType::QString)
+        return IntegerText::parse(value.toString(), def.name, lo, hi);
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        IntegerText::raiseInvalid(value.toString(), def.name);
+    if (n < lo || n > hi)
+        IntegerText::raiseOutOfRange(double(n), def.name, lo, hi);
+    return n;
+}
+
 } // namespace
 
-Dataset::Dataset(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+struct Dataset::PacketCaches {
+    DatasetPacket::Cache columns;
+    XmlPacketWriter::FieldCache xmlFields;
+};
+
+Dataset::Dataset(const QString& name, QObject* parent)
+    : QObject(parent), m_packetCaches(std::make_unique<PacketCaches>()), m_name(name) {}
 
 Dataset::~Dataset() = default;
 
@@ -250,15 +266,13 @@ void Dataset::setValue(int column, const QVariant& value) {
 void Dataset::saveToFile(const QString& path, PacketFormat format) {
     checkActive();
     checkBrowseMode();
-    QByteArray bytes;
-    try {
-        const DataPacket packet = DatasetPacket::fromDataset(*this);
+    const QByteArray bytes = MemoryAsError([&] {
+        const DataPacket packet = DatasetPacket::fromDataset(*this, &m_packetCaches->columns);
         const bool xml = format == PacketFormat::Xml ||
                          (format == PacketFormat::ByExtension && path.endsWith(u".xml", Qt::CaseInsensitive));
-        bytes = xml ? XmlPacketWriter::write(packet) : BinaryPacketWriter::write(packet);
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
+        return xml ? XmlPacketWriter::write(packet, &m_packetCaches->xmlFields)
+                   : BinaryPacketWriter::write(packet);
+    });
     // A temporary file beside the target takes the bytes and is renamed over it only when all
     // of them are on disk: a failed save never leaves a form file cut short.
     QString reason;
@@ -269,69 +283,38 @@ void Dataset::saveToFile(const QString& path, PacketFormat format) {
 
 void Dataset::loadFromFile(const QString& path) {
     close();
-    // Opened by the bytes of its name, so a name that is not UTF-8 still opens (see NativePath).
-    // Only a regular file is read: a pipe or a device there would never end.
-    QFile file;
-    auto cannotOpen = [&](const QString& reason) {
+    // A binary packet is read no further than it reaches: the file is read in growing pieces
+    // until the packet is whole, so bytes after it (a form followed by gigabytes of anything) are
+    // never read in. A packet is parsed again at most once per doubling.
+    QByteArray data;
+    QString reason;
+    std::optional<DataPacket> binario;
+    const auto ancora = [&](const QByteArray& finora) {
+        if (!BinaryPacketReader::hasMagic(finora))
+            return true; // XML: the whole file
+        bool corto = false;
+        try {
+            binario = BinaryPacketReader::read(finora, &corto);
+            return false;
+        } catch (const VarnoError&) {
+            if (!corto)
+                throw;
+            return true;
+        }
+    };
+    if (!MemoryAsError([&] { return RegularFile::read(path, &data, &reason, kPrimaLettura, ancora); }))
         throw VarnoError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    const int fd = ::open(NativePath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        cannotOpen(S_ISDIR(st.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                       : QStringLiteral("Not a regular file"));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        cannotOpen(file.errorString());
-    }
-    // A binary packet is read no further than it reaches: the file is read in growing pieces
-    // until the packet is whole, so bytes after it (a form followed by gigabytes of anything)
-    // are never read in. A packet is parsed again at most once per doubling.
-    QByteArray data;
-    const auto leggi = [&](qint64 quanti) {
-        try {
-            data += quanti < 0 ? file.readAll() : file.read(quanti);
-        } catch (const std::bad_alloc&) {
-            DataPacketError::raise(DataPacketError::OutOfMemory);
-        }
-        if (file.error() != QFileDevice::NoError)
-            throw VarnoError(QStringLiteral("Cannot open file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    };
-    leggi(kPrimaLettura);
     if (data.isEmpty())
         fail(m_name, QStringLiteral("Missing data provider or data packet"));
     try {
-        DataPacket packet;
-        if (BinaryPacketReader::hasMagic(data)) {
-            for (;;) {
-                bool corto = false;
-                try {
-                    packet = BinaryPacketReader::read(data, &corto);
-                    break;
-                } catch (const VarnoError&) {
-                    const qsizetype prima = data.size();
-                    if (corto)
-                        leggi(prima);
-                    if (!corto || data.size() == prima)
-                        throw;
-                }
-            }
-        } else {
-            leggi(-1);
-            packet = XmlPacketReader::read(data);
-        }
-        file.close();
-        data = QByteArray(); // the file's bytes are not needed once read
-        DatasetPacket::open(*this, std::move(packet));
-    } catch (const std::bad_alloc&) {
-        close();
-        DataPacketError::raise(DataPacketError::OutOfMemory);
+        MemoryAsError([&] {
+            DataPacket packet = binario                              ? std::move(*binario)
+                                : BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data)
+                                                                     : XmlPacketReader::read(data);
+            data = QByteArray(); // the file's bytes are not needed once read
+            DatasetPacket::open(*this, std::move(packet), &m_packetCaches->columns);
+        });
     } catch (...) {
         close();
         throw;
@@ -341,11 +324,10 @@ void Dataset::loadFromFile(const QString& path) {
 QByteArray Dataset::xmlData() {
     checkActive();
     checkBrowseMode();
-    try {
-        return XmlPacketWriter::write(DatasetPacket::fromDataset(*this));
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
+    return MemoryAsError([&] {
+        return XmlPacketWriter::write(DatasetPacket::fromDataset(*this, &m_packetCaches->columns),
+                                      &m_packetCaches->xmlFields);
+    });
 }
 
 void Dataset::mergeChangeLog() {
@@ -377,14 +359,8 @@ QVariant Dataset::normalise(const FieldDef& def, const QVariant& value) {
         const QByteArray b = value.toByteArray();
         return b.isEmpty() ? QVariant() : QVariant(b);
     }
-    case FieldKind::LargeInt: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value.toString(), def.name));
-        return n;
-    }
+    case FieldKind::LargeInt:
+        return integerOf(def, value);
     case FieldKind::Float: {
         bool ok = false;
         const double d = value.toDouble(&ok);
@@ -409,19 +385,8 @@ QVariant Dataset::normalise(const FieldDef& def, const QVariant& value) {
     }
     case FieldKind::AutoInc:
     case FieldKind::SmallInt:
-    case FieldKind::Integer: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value.toString(), def.name));
-        const qint64 lo = Field::minValue(def.kind), hi = Field::maxValue(def.kind);
-        if (n < lo || n > hi)
-            throw VarnoError(QString::asprintf(
-                "%.15g is not a valid value for field '%s'. The allowed range is %.15g to %.15g", double(n),
-                qUtf8Printable(def.name), double(lo), double(hi)));
-        return int(n);
-    }
+    case FieldKind::Integer:
+        return int(integerOf(def, value));
     case FieldKind::Boolean:
         return value.toBool();
     case FieldKind::DateTime: {

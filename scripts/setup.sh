@@ -12,6 +12,7 @@ varno_packages=(
     qt6-base-dev curl
     fonts-wine fonts-dejavu-core
     libwmf-dev fonts-urw-base35
+    libxlsxwriter-dev libproj-dev
     "$@"
 )
 
