@@ -33,6 +33,13 @@ struct ControlItem {
     QVariant value;
 };
 
+// How a value is marked on paper where the page prints boxes of its own for it.
+enum class PaperMark {
+    AsShown,     // as the control shows it
+    StarSquares, // a suggested measure: a tick in the one-star square for 1, the two-star for 2
+    ItemSquares, // a radio group with a printed square for each item: a cross in the chosen one
+};
+
 struct ControlDef {
     ControlKind kind = ControlKind::Edit;
     QString field;      // bound field of the form record; empty for unbound controls
@@ -49,6 +56,7 @@ struct ControlDef {
     bool readOnly = false;
     bool visible = true;
     QString caption; // push buttons
+    PaperMark paperMark = PaperMark::AsShown;
 };
 
 // Height of the single-line kinds whose height the tables leave open: one line of the page font

@@ -161,9 +161,7 @@ private:
             c.paragraph(QRect(letterRight + 8, row.top(), squareLeft - letterRight - 14, row.height()),
                         esito.testo + (nota ? QStringLiteral(" (1)") : QString()), PageCanvas::Plain, 11,
                         Qt::AlignLeft | Qt::AlignVCenter);
-            // The square, 38 pixels wide (x 838-876), centred on its row.
-            const int cy = centre(row).y();
-            c.tickSquare(QRect(838, cy - 19, 38, 38));
+            c.tickSquare(ItemSquare(row));
         }
     }
 
@@ -257,9 +255,8 @@ private:
                 c.text(QRect(numberLeft, row.top(), starLeft - numberLeft, row.height()), QString::number(n),
                        PageCanvas::Bold, Qt::AlignCenter, 10);
                 // A tick square in each star column, under the choice box of the row.
-                const int cy = box.center().y();
-                c.tickSquare(QRect((starLeft + starMid) / 2 - 6, cy - 6, 13, 13));
-                c.tickSquare(QRect((starMid + starRight) / 2 - 6, cy - 6, 13, 13));
+                c.tickSquare(StarSquare(box, 1));
+                c.tickSquare(StarSquare(box, 2));
                 if (measures[n - 1][0])
                     c.text(QRect(starRight + 6, row.top(), rightEdge - starRight - 10, row.height()),
                            QString::fromLatin1(measures[n - 1]), PageCanvas::Plain,

@@ -55,6 +55,7 @@ QList<ControlDef> TabellaPagina3() {
 
     // Outcome: one button in the printed square of each row A to F.
     t << RadioGroup(QStringLiteral("S8_Esito"), QRect(844, 112, 29, 279), 4);
+    t.last().paperMark = PaperMark::ItemSquares;
 
     // Accuracy of the visit and why it was not carried out.
     t << ChoiceBox(QStringLiteral("S8_AccuratezzaVisita"), QPoint(150, 442), 121, 5);
@@ -67,6 +68,7 @@ QList<ControlDef> TabellaPagina3() {
     for (int n = 1; n <= 12; ++n) {
         const QPoint at = n <= 6 ? QPoint(30, righeSinistra[n - 1]) : QPoint(470, righeDestra[n - 7]);
         t << ChoiceBox(QStringLiteral("S8_PIRapidoSuggerito_%1").arg(n), at, 59, 7 + n);
+        t.last().paperMark = PaperMark::StarSquares;
     }
     t << Control(ControlKind::Edit, QStringLiteral("S8_PIRapidoSuggeritoDes_11"), QRect(540, 634, 330, 19),
                  20)

@@ -8,12 +8,26 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+QtMessageHandler g_previous = nullptr;
+
+// Run without a desktop session (over ssh, from cron), the offscreen platform says that it makes
+// a runtime folder of its own; that is no concern of the tool's user, and stays off standard error.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
 int main(int argc, char** argv) {
     const Command* wanted = argc > 1 ? Command::find(QString::fromLocal8Bit(argv[1])) : nullptr;
     std::unique_ptr<QCoreApplication> application;
     if (wanted && wanted->gui) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_previous = qInstallMessageHandler(quietHandler);
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
