@@ -29,12 +29,6 @@ namespace {
 const QString kSezione = QStringLiteral("RECUPERO");
 const QString kCaption = QStringLiteral("ATTENZIONE!!!");
 
-// The recovery folders locked by this process.
-QSet<QString>& lockTenuti() {
-    static QSet<QString> tenuti;
-    return tenuti;
-}
-
 QString testoCampo(const Dataset& ds, const char* nome) {
     const Field* f = ds.field(QString::fromLatin1(nome));
     return f && !f->isNull() ? f->asString() : QString();
@@ -180,30 +174,23 @@ Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir, 
                        .arg(QDir::toNativeSeparators(m_cartella));
         return;
     }
-    // Held for the program's whole life: only a lock whose program is no longer running is stale.
-    m_lock.setStaleLockTime(0);
-    bool preso = m_lock.tryLock(0);
-    // After a power cut the program may start with the very process number the lost one had, so
-    // its lock looks alive; no other window of this process holds it, so it is stale.
-    qint64 pid = 0;
-    QString host, app;
-    if (!preso && m_lock.error() == QLockFile::LockFailedError && m_lock.getLockInfo(&pid, &host, &app) &&
-        pid == QCoreApplication::applicationPid() && !lockTenuti().contains(m_lock.fileName()) &&
-        m_lock.removeStaleLockFile())
-        preso = m_lock.tryLock(0);
-    if (!preso) {
-        m_motivo =
-            m_lock.error() == QLockFile::LockFailedError
-                ? QStringLiteral(
-                      "La cartella \"%1\" è in uso da un altro VARNO: questo programma lavora senza "
-                      "copia di recupero della scheda.")
-                : QStringLiteral("Impossibile usare la cartella \"%1\": il programma lavora senza copia di "
-                                 "recupero della scheda.");
-        m_motivo = m_motivo.arg(QDir::toNativeSeparators(m_cartella));
+    // Held by the system for the program's whole life: a lock left by a program that is no
+    // longer running is free, whatever its file holds, and taking it needs no room on the disk.
+    const BloccoFile::Esito lock = m_lock.prendi();
+    if (lock != BloccoFile::Esito::Preso) {
+        const QString cartella = QDir::toNativeSeparators(m_cartella);
+        const QString senza = QStringLiteral("il programma lavora senza copia di recupero della scheda.");
+        m_motivo = lock == BloccoFile::Esito::InUso
+                       ? QStringLiteral("La cartella \"%1\" è in uso da un altro VARNO: questo programma "
+                                        "lavora senza copia di recupero della scheda.")
+                             .arg(cartella)
+                   : m_lock.senzaSpazio() ? QStringLiteral("Il disco è pieno: impossibile creare \"%1\"; %2")
+                                                .arg(QDir::toNativeSeparators(m_lock.percorso()), senza)
+                                          : QStringLiteral("Impossibile usare la cartella \"%1\" (%2): %3")
+                                                .arg(cartella, m_lock.errore(), senza);
         return;
     }
     m_attivo = true;
-    lockTenuti().insert(m_lock.fileName());
     m_scrittore =
         std::make_unique<Scrittore>(percorsoCopia(), percorsoIni(), m_cartella, [this](const QString& e) {
             // The status bar tells when the form is not protected, once, until a write succeeds.
@@ -236,8 +223,7 @@ Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir, 
 
 Recupero::~Recupero() {
     m_scrittore.reset(); // finishes the job it has
-    if (m_attivo)
-        lockTenuti().remove(m_lock.fileName());
+    m_lock.rilascia();
 }
 
 bool Recupero::eventFilter(QObject* watched, QEvent* event) {

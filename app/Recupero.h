@@ -1,7 +1,8 @@
 #pragma once
 
+#include "record/BloccoFile.h"
+
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -86,7 +87,7 @@ private:
     QMainWindow* m_window;
     Dataset* m_scheda;
     QString m_cartella;
-    QLockFile m_lock;
+    BloccoFile m_lock;
     bool m_attivo = false;
     QString m_motivo; // why there is no copy, for the start-up message
 

@@ -13,17 +13,17 @@ constexpr int MaxDescriptorName = 31;
 // A bounded cursor over the packet's bytes.
 class Cursor {
 public:
-    explicit Cursor(const QByteArray& data) : m_data(data) {}
+    Cursor(const QByteArray& data, bool* cutShort) : m_data(data), m_cutShort(cutShort) {}
 
     qsizetype pos() const { return m_pos; }
     void seek(quint64 pos) {
         if (pos > quint64(m_data.size()))
-            mismatch();
+            short_();
         m_pos = qsizetype(pos);
     }
     const char* take(quint64 n) {
         if (n > quint64(m_data.size() - m_pos))
-            mismatch();
+            short_();
         const char* p = m_data.constData() + m_pos;
         m_pos += qsizetype(n);
         return p;
@@ -42,9 +42,16 @@ public:
     }
 
     [[noreturn]] static void mismatch() { DataPacketError::raise(DataPacketError::Mismatch); }
+    // The packet runs past the bytes at hand: more of the file may complete it.
+    [[noreturn]] void short_() {
+        if (m_cutShort)
+            *m_cutShort = true;
+        mismatch();
+    }
 
 private:
     const QByteArray& m_data;
+    bool* m_cutShort;
     qsizetype m_pos = 0;
 };
 
@@ -199,10 +206,12 @@ bool BinaryPacketReader::hasMagic(const QByteArray& data) {
     return m == Magic || m == OldMagic;
 }
 
-DataPacket BinaryPacketReader::read(const QByteArray& data) {
+DataPacket BinaryPacketReader::read(const QByteArray& data, bool* cutShort) {
+    if (cutShort)
+        *cutShort = false;
     if (!hasMagic(data))
         Cursor::mismatch();
-    Cursor in(data);
+    Cursor in(data, cutShort);
     const quint32 magic = in.get<quint32>();
     const quint16 major = in.get<quint16>();
     const quint16 minor = in.get<quint16>();
@@ -253,7 +262,7 @@ DataPacket BinaryPacketReader::read(const QByteArray& data) {
     // against the bytes left and the cell budget before any row is made.
     const qsizetype bitBytes = (columnCount + 3) / 4;
     if (quint64(rowCount) * quint64(1 + bitBytes) > quint64(data.size() - in.pos()))
-        Cursor::mismatch();
+        in.short_();
     DataPacketError::checkCells(qsizetype(rowCount), columnCount, data.size());
     packet.rows.reserve(rowCount);
     for (quint32 r = 0; r < rowCount; ++r) {

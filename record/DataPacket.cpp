@@ -55,7 +55,7 @@ void DataPacketError::raise(int code) {
 void DataPacketError::checkCells(qsizetype rows, qsizetype columns, qsizetype inputSize) {
     const qint64 cells = qint64(rows) * qint64(columns);
     const qint64 plausible = std::max<qint64>(qint64(1) << 20, qint64(inputSize) * 16);
-    if (cells > plausible || cells > MaxCells)
+    if (cells > plausible || qint64(rows) * RowCost + cells * CellCost > CellBudget)
         raise(Mismatch);
 }
 

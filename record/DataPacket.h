@@ -143,10 +143,14 @@ QString message(int code);
 // Readers call this before adding rows: a packet whose cells (rows x columns) outnumber what its
 // size can plausibly describe is damaged or hostile (an XML row of six bytes would otherwise
 // make room for every column), and is refused with Mismatch before memory runs out. Whatever
-// the size, the cells of one packet never cost more than CellBudget bytes: a form file holds one
-// row, so a packet of thousands is no form.
+// the size, the rows of one packet never cost more than CellBudget bytes, counting each cell and
+// each row's own lists (a row of one null column costs five times its cell): a form file holds
+// one row, so a packet of hundreds of thousands is no form.
 constexpr qint64 CellBudget = qint64(64) << 20;
-constexpr qint64 MaxCells = CellBudget / qint64(sizeof(QVariant) + sizeof(CellState));
+constexpr qint64 CellCost = qint64(sizeof(QVariant) + sizeof(CellState));
+// Two lists per row in the packet and one in the dataset, each with its allocation's header.
+constexpr qint64 RowCost = qint64(sizeof(PacketRow)) + 3 * 48;
+constexpr qint64 MaxCells = CellBudget / CellCost;
 void checkCells(qsizetype rows, qsizetype columns, qsizetype inputSize);
 } // namespace DataPacketError
 

@@ -15,8 +15,12 @@
 #include <QHash>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
+
+// The first piece of a packet file read; a form with its pictures rarely holds more.
+constexpr qint64 kPrimaLettura = qint64(16) << 20;
 
 [[noreturn]] void fail(const QString& datasetName, const QString& message) {
     throw VarnoError(datasetName.isEmpty() ? message : QStringLiteral("%1: %2").arg(datasetName, message));
@@ -279,17 +283,35 @@ void Dataset::saveToFile(const QString& path, PacketFormat format) {
 
 void Dataset::loadFromFile(const QString& path) {
     close();
+    // A binary packet is read no further than it reaches: the file is read in growing pieces
+    // until the packet is whole, so bytes after it (a form followed by gigabytes of anything) are
+    // never read in. A packet is parsed again at most once per doubling.
     QByteArray data;
     QString reason;
-    if (!MemoryAsError([&] { return RegularFile::read(path, &data, &reason); }))
+    std::optional<DataPacket> binario;
+    const auto ancora = [&](const QByteArray& finora) {
+        if (!BinaryPacketReader::hasMagic(finora))
+            return true; // XML: the whole file
+        bool corto = false;
+        try {
+            binario = BinaryPacketReader::read(finora, &corto);
+            return false;
+        } catch (const VarnoError&) {
+            if (!corto)
+                throw;
+            return true;
+        }
+    };
+    if (!MemoryAsError([&] { return RegularFile::read(path, &data, &reason, kPrimaLettura, ancora); }))
         throw VarnoError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     if (data.isEmpty())
         fail(m_name, QStringLiteral("Missing data provider or data packet"));
     try {
         MemoryAsError([&] {
-            DataPacket packet = BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data)
-                                                                   : XmlPacketReader::read(data);
+            DataPacket packet = binario                              ? std::move(*binario)
+                                : BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data)
+                                                                     : XmlPacketReader::read(data);
             data = QByteArray(); // the file's bytes are not needed once read
             DatasetPacket::open(*this, std::move(packet), &m_packetCaches->columns);
         });

@@ -10,6 +10,11 @@
 #include <unistd.h>
 
 bool RegularFile::read(const QString& path, QByteArray* bytes, QString* reason) {
+    return read(path, bytes, reason, -1, nullptr);
+}
+
+bool RegularFile::read(const QString& path, QByteArray* bytes, QString* reason, qint64 first,
+                       const std::function<bool(const QByteArray&)>& more) {
     const auto fail = [&](const QString& why) {
         if (reason)
             *reason = why;
@@ -29,7 +34,9 @@ bool RegularFile::read(const QString& path, QByteArray* bytes, QString* reason) 
         ::close(fd);
         return fail(file.errorString());
     }
-    *bytes = file.readAll();
+    *bytes = first < 0 ? file.readAll() : file.read(first);
+    while (file.error() == QFileDevice::NoError && more && !file.atEnd() && more(*bytes))
+        *bytes += file.read(std::max<qint64>(bytes->size(), 1));
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     return true;

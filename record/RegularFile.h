@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The one way a file that must be a regular one is read (a form, the configuration file). A pipe
 // or a device at the path is never waited on: it is opened without blocking, seen not to be a
@@ -12,4 +13,9 @@ namespace RegularFile {
 // text; "Not a regular file" for a pipe or a device). Running out of memory is left to the caller
 // (std::bad_alloc).
 bool read(const QString& path, QByteArray* bytes, QString* reason = nullptr);
+// The file from its start, in growing pieces: first `first` bytes, then as many again each time
+// `more` (given the bytes so far) asks for more, until it does not or the file ends. For a reader
+// that can tell where its data ends, so what follows is never read in.
+bool read(const QString& path, QByteArray* bytes, QString* reason, qint64 first,
+          const std::function<bool(const QByteArray&)>& more);
 } // namespace RegularFile

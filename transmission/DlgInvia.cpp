@@ -199,6 +199,7 @@ void TDialogInvia::actInviaExecute() {
     } fine{this, focused};
 
     const auto mostra = [this](const QString& testo) { CurrentPrompter()->information(this, testo); };
+    const auto mostraErrore = [&](const QString& testo) { mostra(InvioSchede::testoMostrato(testo)); };
     try {
         QStringList selezione;
         QStringList risultati;
@@ -231,7 +232,8 @@ void TDialogInvia::actInviaExecute() {
             if (r.esito == InvioSchede::Esito::Saltata)
                 continue;
             if (r.esito == InvioSchede::Esito::ErroreServer) {
-                Messaggio(r.aInfo, QStringLiteral("ERRORE!!!"), MB::Ok | MB::IconStop);
+                Messaggio(InvioSchede::testoMostrato(r.aInfo), QStringLiteral("ERRORE!!!"),
+                          MB::Ok | MB::IconStop);
                 return;
             }
             risultati.append(r.riga);
@@ -241,9 +243,9 @@ void TDialogInvia::actInviaExecute() {
         if (!risultati.isEmpty())
             mostra(InvioSchede::riepilogo(risultati, QStringLiteral("\r\n")));
     } catch (const VarnoError& e) {
-        mostra(e.message());
+        mostraErrore(e.message());
     } catch (const std::exception& e) {
-        mostra(QString::fromLocal8Bit(e.what()));
+        mostraErrore(QString::fromLocal8Bit(e.what()));
     }
 }
 

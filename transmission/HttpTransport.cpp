@@ -119,6 +119,11 @@ private:
     }
 
     bool intestazione() {
+        // Bytes that cannot begin a status line fail at once, not when the call times out.
+        static constexpr QByteArrayView kInizio = "HTTP/1.";
+        const qsizetype visti = qMin(m_in.size(), kInizio.size());
+        if (QByteArrayView(m_in).first(visti) != kInizio.first(visti))
+            return sbaglio("Invalid HTTP response: bad status line");
         const qsizetype fine = m_in.indexOf("\r\n\r\n");
         if (fine < 0) {
             if (m_in.size() > HttpTransport::kMassimaIntestazione)

@@ -69,3 +69,17 @@ QString InvioSchede::riepilogo(const QStringList& righe, const QString& fineRiga
 QString InvioSchede::domandaAggiornamento(const QString& nomeFile) {
     return QStringLiteral("La scheda \"") + nomeFile + QStringLiteral("\" esiste già vuoi aggiornarla?");
 }
+
+QString InvioSchede::testoMostrato(const QString& testo) {
+    if (testo.size() <= kMassimoMostrato)
+        return testo;
+    // The length with its thousands apart: 4 194 304.
+    QString cifre = QString::number(testo.size());
+    for (qsizetype i = cifre.size() - 3; i > 0; i -= 3)
+        cifre.insert(i, QLatin1Char(' '));
+    // A surrogate pair is not cut in two.
+    qsizetype fine = kMassimoMostrato;
+    if (testo.at(fine - 1).isHighSurrogate())
+        --fine;
+    return testo.left(fine) + QStringLiteral("\u2026 (testo di %1 caratteri, troncato)").arg(cifre);
+}

@@ -55,6 +55,11 @@ public:
     // The update question's text for a file name.
     static QString domandaAggiornamento(const QString& nomeFile);
 
+    // A text from the server as a message box can show it: a long one (a fault text of megabytes
+    // would take minutes to lay out) keeps its first 2 000 characters and says how long it was.
+    static constexpr qsizetype kMassimoMostrato = 2000;
+    static QString testoMostrato(const QString& testo);
+
 private:
     IServerVARNO m_servizio;
     std::unique_ptr<Dataset> m_scratch;

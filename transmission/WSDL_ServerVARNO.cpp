@@ -3,6 +3,7 @@
 #include "record/VarnoError.h"
 #include "record/XmlEscape.h"
 
+#include <QBuffer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -59,9 +60,18 @@ QString testoCompleto(const Nodo& n) {
 }
 
 constexpr int kProfonditaMassima = 64;
+// An answer of this service holds a dozen elements and a few texts; these bounds keep what a
+// hostile answer costs to a few megabytes per element count and to its own size in text.
+constexpr qsizetype kMassimiElementi = 100000;
+constexpr qsizetype kMassimoTesto = 64 * 1024 * 1024;
 
 Nodo leggiAlbero(const QByteArray& corpo) {
-    QXmlStreamReader xml(corpo);
+    // Read through a device, so the reader decodes the answer a piece at a time.
+    QBuffer dati;
+    dati.setData(corpo);
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&dati);
+    qsizetype elementi = 0, testo = 0;
     Nodo radice;
     std::vector<Nodo*> pila;
     bool radiceVista = false;
@@ -77,6 +87,9 @@ Nodo leggiAlbero(const QByteArray& corpo) {
             }
             if (pila.size() >= kProfonditaMassima)
                 throw VarnoError(QStringLiteral("SOAP response nested too deeply"));
+            if (++elementi > kMassimiElementi)
+                throw VarnoError(QStringLiteral("Risposta del server non accettata: più di %1 elementi XML")
+                                     .arg(kMassimiElementi));
             Nodo figlio;
             figlio.ns = xml.namespaceUri().toString();
             figlio.nome = xml.name().toString();
@@ -89,6 +102,10 @@ Nodo leggiAlbero(const QByteArray& corpo) {
             pila.pop_back();
             break;
         case QXmlStreamReader::Characters:
+            if ((testo += xml.text().size()) > kMassimoTesto)
+                throw VarnoError(
+                    QStringLiteral("Risposta del server non accettata: più di %1 caratteri di testo")
+                        .arg(kMassimoTesto));
             if (!pila.empty())
                 pila.back()->proprio += xml.text();
             break;
@@ -192,7 +209,14 @@ bool LeggiRispostaSendScheda(const QByteArray& corpo, bool& OvewriteIfExist, QSt
 }
 
 QString IndirizzoServerVARNO(const QString& ipAddress) {
-    return QStringLiteral("http://") + ipAddress + kPercorso;
+    // Written with its scheme ("https://host:port") the address keeps it; a slash after the port
+    // is not doubled. Without one it is plain http.
+    if (!ipAddress.contains(QLatin1String("://")))
+        return QStringLiteral("http://") + ipAddress + kPercorso;
+    QString base = ipAddress;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + kPercorso;
 }
 
 QByteArray RichiestaSendScheda(const QString& NomeUtente, const QString& Password, const QString& Scheda,

@@ -19,7 +19,7 @@ inline const QString kNsXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-i
 } // namespace ServerVARNO
 
 // The service address for the "IP_ADDRESS" value of the INI file: a host or IPv4 address,
-// optionally with ":" and a port.
+// optionally with ":" and a port, and optionally written with its scheme ("https://host:port").
 QString IndirizzoServerVARNO(const QString& ipAddress);
 
 // The HTTP body of a SendScheda call: the UTF-8 bytes of the request document. Raises VarnoError

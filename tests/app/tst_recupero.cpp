@@ -10,6 +10,7 @@
 #include "record/FormRecord.h"
 #include "record/FormStore.h"
 #include "record/IniFile.h"
+#include "tests/support/DiscoPieno.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "ui/ExeDir.h"
 
@@ -300,10 +301,27 @@ private slots:
         QVERIFY(p.shown.isEmpty());
     }
 
-    // A copy that does not load is set aside with one message naming where it went.
+    void damagedCopy_data() {
+        QTest::addColumn<bool>("dueRighe");
+        QTest::newRow("not a packet") << false;
+        QTest::newRow("two rows") << true;
+    }
+
+    // A copy that does not load, or that holds more than one form, is set aside with one message
+    // naming where it went.
     void damagedCopy() {
+        QFETCH(bool, dueRighe);
         QVERIFY(QDir().mkpath(ExeDir() + QStringLiteral("Recupero")));
-        {
+        if (dueRighe) {
+            Dataset ds;
+            ds.open(SchemaScheda(), {}, 1);
+            for (const char* squadra : {"12", "13"}) {
+                ds.append();
+                ds.fieldByName(QStringLiteral("S1_Squadra"))->setAsString(QLatin1String(squadra));
+                ds.post();
+            }
+            ds.saveToFile(copia());
+        } else {
             QFile f(copia());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\x96\x19\xe0\xbd\x01\x00\x00\x00 not a form", 24));
@@ -445,6 +463,36 @@ private slots:
         w.RecuperaScheda();
         QVERIFY(p.shown.isEmpty());
         QVERIFY(w.recupero()->attivo());
+    }
+
+    void staleLockOnAFullDisk_data() {
+        QTest::addColumn<QString>("modo");
+        for (const QString& m : DiscoPieno::modi())
+            QTest::newRow(qPrintable(m)) << m;
+    }
+
+    // A crash on a full disk leaves its lock behind, empty: the next start, on the still full disk,
+    // takes it as the stale lock it is and offers the form back.
+    void staleLockOnAFullDisk() {
+        QFETCH(QString, modo);
+        DiscoPieno disco(modo);
+        if (!disco.motivo().isEmpty())
+            QSKIP(qPrintable(disco.motivo()));
+        SetExeDir(disco.cartella());
+        schedaInterrotta();
+        QFile lock(ExeDir() + QStringLiteral("Recupero/Scheda.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.close();
+        disco.riempi();
+        TWinMain w;
+        ScriptedPrompter p;
+        p.answers = {MB::IdYes};
+        w.RecuperaScheda();
+        disco.svuota();
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].text,
+                 domanda(QStringLiteral("12"), QStringLiteral("0007"), QStringLiteral("05/03/2009")));
+        QVERIFY(w.TblScheda()->active());
     }
 
     // The real program killed while a form is open: the next start offers the form back and it

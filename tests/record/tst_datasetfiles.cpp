@@ -451,6 +451,9 @@ private slots:
         QTest::newRow("binary 8000 null rows") << "binary" << 8000 << mismatch;
         QTest::newRow("xml 366000 empty rows") << "xml" << 366000 << mismatch;
         QTest::newRow("xml 3000 empty rows load") << "xml" << 3000 << QString();
+        // Of one column, rows cost more in their lists than in their cells.
+        QTest::newRow("binary one column, 500000 rows") << "binary 1" << 500000 << mismatch;
+        QTest::newRow("xml one column, 500000 rows") << "xml 1" << 500000 << mismatch;
     }
 
     void hugeRows() {
@@ -460,7 +463,17 @@ private slots:
         auto ds = formDataset();
         newForm(*ds);
         QByteArray bytes;
-        if (kind == u"binary") {
+        if (kind == u"binary 1") {
+            bytes = QByteArray::fromHex(
+                "9619e0bd0100000018000000010000000000010000000000014104000100000000000000");
+            qToLittleEndian<quint32>(quint32(rows), bytes.data() + 14);
+            bytes += QByteArray("\x00\x01", 2).repeated(rows);
+        } else if (kind == u"xml 1") {
+            bytes = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET "
+                    "Version=\"2.0\"><METADATA><FIELDS><FIELD "
+                    "attrname=\"A\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>" +
+                    QByteArray("<ROW/>").repeated(rows) + "</ROWDATA></DATAPACKET>";
+        } else if (kind == u"binary") {
             ds->saveToFile(path("one.VARNO"));
             const QByteArray one = readAll(path("one.VARNO"));
             const quint16 rowOffset = qFromLittleEndian<quint16>(one.constData() + 22);
@@ -485,6 +498,39 @@ private slots:
             ds->loadFromFile(file);
             QCOMPARE(ds->recordCount(), rows);
         }
+    }
+
+    void packetExtent_data() {
+        QTest::addColumn<int>("foto");
+        QTest::addColumn<int>("coda");
+        QTest::newRow("256 MB after the packet") << 0 << 256;
+        QTest::newRow("a packet of 40 MB") << 40 << 0;
+    }
+
+    // A form followed by 256 MB of zeros loads as the form, and what follows it is never read
+    // in; a form larger than the first piece read is read whole.
+    void packetExtent() {
+        QFETCH(int, foto);
+        QFETCH(int, coda);
+        auto ds = formDataset();
+        newForm(*ds);
+        ds->fieldByName(QStringLiteral("S1_Comune"))->setAsString(QStringLiteral("Onna"));
+        QByteArray immagine(qsizetype(foto) << 20, 'f');
+        if (foto)
+            immagine.back() = 'z';
+        ds->fieldByName(QStringLiteral("S9_Foto"))->setValue(immagine);
+        const QString file = path("coda.VARNO");
+        ds->saveToFile(file);
+        QFile f(file);
+        QVERIFY(f.resize(f.size() + (qint64(coda) << 20))); // sparse: no disk space taken
+        QString message;
+        const qint64 peak = loadPeakBytes(file, &message);
+        QCOMPARE(message, QString());
+        QVERIFY2(kSanitized || (peak >= 0 && peak < (qint64(64 + 3 * foto) << 20)),
+                 qPrintable(QString::number(peak)));
+        ds->loadFromFile(file);
+        QCOMPARE(ds->fieldByName(QStringLiteral("S1_Comune"))->asString(), QStringLiteral("Onna"));
+        QCOMPARE(ds->fieldByName(QStringLiteral("S9_Foto"))->asBytes(), immagine);
     }
 
     void readOnlyFolder() {

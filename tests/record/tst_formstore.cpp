@@ -169,8 +169,10 @@ private slots:
         QCOMPARE(contents(CartellaDaInviare(exe) + other), QByteArray("resta"));
 
         QVERIFY(!SpostaInInviati(exe, QStringLiteral("manca.VARNO"), &error));
-        QVERIFY(!SpostaInInviati(exe, QStringLiteral("../") + other));
-        QVERIFY(QFile::exists(CartellaDaInviare(exe) + other));
+        // A name that climbs out of the to-send folder is refused, though a file is there to move.
+        touch(exe + QStringLiteral("fuori.VARNO"), "fuori");
+        QVERIFY(!SpostaInInviati(exe, QStringLiteral("../fuori.VARNO")));
+        QCOMPARE(contents(exe + QStringLiteral("fuori.VARNO")), QByteArray("fuori"));
     }
 
     void moveWhenTheSentFolderCannotBeMade() {

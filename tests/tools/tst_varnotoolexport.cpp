@@ -76,6 +76,7 @@ void riempiTutto(Dataset& ds) {
     f("S1_Comune")->setAsString(QStringLiteral("Perchè 5 € d'affitto"));
     f("S1_Provincia")->clear(); // null
     f("S1_Localita")->setAsString(QStringLiteral("  rientro; lato est"));
+    f("S1_DenominazioneEdificio")->setAsString(QStringLiteral("Casa\rTorre")); // a lone carriage return
     f("S2_NUnitaUsoA")->setValue(-5);
     f("S2_Occupanti")->setValue(-123456);
     f("S3_TM_A1")->setValue(true);

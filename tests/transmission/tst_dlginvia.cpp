@@ -367,7 +367,8 @@ private slots:
         scriviScheda(daInviare(kC), QStringLiteral("0003"));
         ScriptedPrompter p;
         auto d = apri();
-        m_server->answers = {risposta(true), risposta(false, false, "Utente non abilitato &amp; basta"),
+        // The text comes with "exists, may be updated": it is still an error, and no question.
+        m_server->answers = {risposta(true), risposta(false, true, "Utente non abilitato &amp; basta"),
                              risposta(true)};
         selezionaTutto(*d);
         QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
@@ -380,6 +381,22 @@ private slots:
         QVERIFY(QFile::exists(inviati(kA)));
         QCOMPARE(voci(*d), (QStringList{n(kB), n(kC)}));
         dopoInvio(*d);
+
+        // A long text, in aInfo or as a fault, shows its first 2 000 characters and its length.
+        const QByteArray lungo = QByteArray("0123456789").repeated(500) + "fine";
+        const QString mostrato = QString::fromLatin1(lungo.left(2000)) +
+                                 QStringLiteral("\u2026 (testo di 5 004 caratteri, troncato)");
+        m_server->answers = {risposta(false, false, lungo),
+                             ScriptedHttpServer::response(
+                                 500, "Internal Server Error",
+                                 ScriptedHttpServer::envelope("<SOAP-ENV:Fault><faultstring>" + lungo +
+                                                              "</faultstring></SOAP-ENV:Fault>"))};
+        for (int i : {1, 2}) {
+            selezionaTutto(*d);
+            QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
+            QCOMPARE(p.shown.size(), 1 + i);
+            QCOMPARE(p.shown[i].text, mostrato);
+        }
     }
 
     void replacesTheCopyInTheSentFolder() {

@@ -71,6 +71,7 @@ private slots:
     void httpFraming_data();
     void httpFraming();
     void closedKeptAliveConnection();
+    void bytesAfterAnswerCloseTheConnection();
     void dropAfterWholeRequestIsNotResent();
     void systemProxy();
     void connectionRefused();
@@ -175,8 +176,12 @@ void TstSendScheda::largeBodyArrivesWhole() {
 }
 
 void TstSendScheda::portFromAddress() {
-    QCOMPARE(IndirizzoServerVARNO(QStringLiteral("127.0.0.1:8080")),
-             QStringLiteral("http://127.0.0.1:8080/VARNO/ServerVARNO.DLL/soap/IServerVARNO"));
+    // The address with or without its scheme; https is kept (the certificates test calls through it).
+    for (const auto& [ip, url] : {std::pair{"127.0.0.1:8080", "http://127.0.0.1:8080"},
+                                  std::pair{"https://varno.example:8443/", "https://varno.example:8443"},
+                                  std::pair{"HTTP://h", "HTTP://h"}})
+        QCOMPARE(IndirizzoServerVARNO(QLatin1String(ip)),
+                 QLatin1String(url) + QStringLiteral("/VARNO/ServerVARNO.DLL/soap/IServerVARNO"));
     // Port 8080 itself when it is free on this machine, another one otherwise: either way the
     // call must reach the port written after the colon.
     ScriptedHttpServer server;
@@ -248,6 +253,9 @@ void TstSendScheda::answers_data() {
                "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Header/><e:Header/>"
                "<e:Body><r><return>1</return></r></e:Body></e:Envelope>")
         << false << true << sent << QStringLiteral("Invalid SOAP response");
+    QTest::newRow("too many elements")
+        << 200 << resp("<return>true</return>" + QByteArray("<x/>").repeated(100001)) << false << true << sent
+        << QStringLiteral("Risposta del server non accettata: più di 100000 elementi XML");
     QTest::newRow("not a boolean") << 200 << resp("<return>forse</return><aInfo>x</aInfo>") << false << true
                                    << sent << QStringLiteral("'forse' is not a valid boolean value");
 }
@@ -304,6 +312,12 @@ void TstSendScheda::httpFraming_data() {
                                     << true << QStringLiteral("The remote host closed the connection");
     QTest::newRow("bad status line") << "HTTP/1.1 2OO OK\r\n\r\n" + soap << false
                                      << QStringLiteral("Invalid HTTP response: bad status line");
+    QTest::newRow("no status line, no line end") << QByteArray("<html>no HTTP here") << false
+                                                 << QStringLiteral("Invalid HTTP response: bad status line");
+    QTest::newRow("two lengths") << "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: " +
+                                        QByteArray::number(soap.size()) + "\r\n\r\n" + soap
+                                 << false
+                                 << QStringLiteral("Invalid HTTP response: conflicting Content-Length");
     QTest::newRow("bad length") << "HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\n" + soap << false
                                 << QStringLiteral("Invalid HTTP response: bad Content-Length");
     QTest::newRow("bad chunk size") << QByteArray(
@@ -347,6 +361,17 @@ void TstSendScheda::closedKeptAliveConnection() {
     QCOMPARE(e.error, QString());
     QVERIFY(e.result);
     QCOMPARE(server.requests.size(), 2);
+    QCOMPARE(server.connections(), 2);
+}
+
+// Bytes after a whole answer: the kept-alive connection is not trusted again.
+void TstSendScheda::bytesAfterAnswerCloseTheConnection() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.answers = {accepted() + "HTTP/1.1 200 OK\r\n", accepted()};
+    IServerVARNO proxy(indirizzo(server));
+    QVERIFY(chiama(proxy).result);
+    QVERIFY(chiama(proxy).result);
     QCOMPARE(server.connections(), 2);
 }
 
@@ -486,8 +511,7 @@ void TstSendScheda::certificates() {
     QVERIFY(server.listenTls(QSslCertificate(leggi(certificate)),
                              QSslKey(leggi(QStringLiteral("server.key")), QSsl::Rsa)));
     server.answers = {::accepted()};
-    IServerVARNO proxy(
-        QStringLiteral("https://127.0.0.1:%1/VARNO/ServerVARNO.DLL/soap/IServerVARNO").arg(server.port()));
+    IServerVARNO proxy(IndirizzoServerVARNO(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
     if (trustTestCa)
         proxy.transport().setCaAggiuntive({QSslCertificate(leggi(QStringLiteral("ca.crt")))});
     proxy.transport().setTimeouts(10000, 10000);

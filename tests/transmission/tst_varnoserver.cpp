@@ -6,13 +6,31 @@
 #include "transmission/WSDL_ServerVARNO.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <sys/resource.h>
 
 namespace {
+
+// The sanitizers check memory through a pipe of their own, which a process out of descriptors
+// cannot make: under them, a server driven out of descriptors reports faults that are not there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 QString scheda(const QString& squadra, const QString& numero, const QString& data, const QString& note) {
     return QStringLiteral(
@@ -32,6 +50,75 @@ bool contiene(const ServizioSchede::Risposta& r, const char* testo) {
     return r.corpo.contains(testo);
 }
 
+// The real varno-server on a free port of 127.0.0.1, stopped when this goes; with a descriptor
+// limit the server starts under it (soft and hard).
+struct ServerVero {
+    QTemporaryDir dir;
+    QProcess processo;
+    quint16 porta = 0;
+
+    explicit ServerVero(const QStringList& opzioni = {}, rlim_t descrittori = 0) {
+        QTcpServer libera;
+        libera.listen(QHostAddress::LocalHost);
+        porta = libera.serverPort();
+        libera.close();
+        if (descrittori)
+            processo.setChildProcessModifier([descrittori] {
+                const rlimit rl{descrittori, descrittori};
+                ::setrlimit(RLIMIT_NOFILE, &rl);
+            });
+        processo.start(QStringLiteral(VARNO_SERVER_PROGRAM),
+                       QStringList{QStringLiteral("--port"), QString::number(porta), QStringLiteral("--dir"),
+                                   dir.path()} +
+                           opzioni);
+        QByteArray uscita;
+        QElapsedTimer t;
+        t.start();
+        while (!uscita.contains("In ascolto") && t.elapsed() < 10000 && processo.waitForReadyRead(1000))
+            uscita += processo.readAllStandardOutput();
+        if (!uscita.contains("In ascolto"))
+            porta = 0;
+    }
+    ~ServerVero() {
+        processo.kill();
+        processo.waitForFinished();
+    }
+    // Peak resident memory of the server, in kB, from the kernel's count.
+    qint64 piccoMemoriaKb() const {
+        QFile f(QStringLiteral("/proc/%1/status").arg(processo.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& riga : f.readAll().split('\n'))
+            if (riga.startsWith("VmHWM:"))
+                return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+};
+
+// Writes a request (in pieces when asked) and reads until the server answers whole or closes.
+QByteArray scambio(QTcpSocket& s, const QByteArray& richiesta, int attesaMs = 5000) {
+    s.write(richiesta);
+    QByteArray risposta;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < attesaMs && s.state() == QAbstractSocket::ConnectedState) {
+        s.waitForReadyRead(100);
+        risposta += s.readAll();
+        const qsizetype fine = risposta.indexOf("\r\n\r\n");
+        const qsizetype cl = risposta.indexOf("Content-Length: ");
+        if (fine > 0 && cl > 0 && cl < fine &&
+            risposta.size() >= fine + 4 + risposta.mid(cl + 16, fine).split('\r').value(0).toLongLong())
+            break;
+    }
+    return risposta + s.readAll();
+}
+
+QByteArray testa(qint64 lunghezza, const QByteArray& altre = {}) {
+    return "POST " + ServerVARNO::kPercorso.toUtf8() +
+           " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(lunghezza) + "\r\n" + altre +
+           "\r\n";
+}
+
 } // namespace
 
 class TstVarnoServer : public QObject {
@@ -44,7 +131,208 @@ private slots:
     void fullFolderIsAFault();
     void deepNestingIsAFault();
     void realServerOverHttp();
+    void soap11Faults();
+    void httpLimits();
+    void bigBodyRefusedUnread();
+    void noLockOut_data();
+    void noLockOut();
 };
+
+// What a SOAP 1.1 client notices: headers it must understand, a DTD, a SOAP 1.2 envelope, values
+// by reference; each a fault with its code and an Italian text.
+void TstVarnoServer::soap11Faults() {
+    QTemporaryDir dir;
+    ServizioSchede servizio(dir.path());
+    const QByteArray buona = RichiestaSendScheda(
+        QStringLiteral("u"), QStringLiteral("p"),
+        scheda(QStringLiteral("A12"), QStringLiteral("1"), QStringLiteral("20090423"), QString()), false,
+        QString());
+    const qsizetype corpo = buona.indexOf("<SOAP-ENV:Body");
+    const auto conIntestazione = [&](const QByteArray& voce) {
+        return buona.left(corpo) + "<SOAP-ENV:Header>" + voce + "</SOAP-ENV:Header>" + buona.mid(corpo);
+    };
+    QByteArray soap12 = buona;
+    soap12.replace("http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/2003/05/soap-envelope");
+    QByteArray dtd = buona;
+    dtd.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]>");
+    QByteArray riferimento = buona;
+    const qsizetype scheda = riferimento.indexOf("<Scheda ");
+    riferimento.replace(scheda, riferimento.indexOf("</Scheda>") + 9 - scheda, "<Scheda href=\"#id1\"/>");
+    struct Caso {
+        QByteArray richiesta;
+        const char* faultcode;
+        const char* faultstring;
+    } casi[] = {
+        {conIntestazione("<t:Tx xmlns:t=\"urn:t\" SOAP-ENV:mustUnderstand=\"1\">5</t:Tx>"), "MustUnderstand",
+         "Intestazione SOAP non compresa: {urn:t}Tx"},
+        {soap12, "VersionMismatch", "Versione SOAP non supportata: la richiesta è in SOAP 1.2"},
+        {dtd, "Client", "Richiesta con una dichiarazione del tipo di documento (DTD): non ammessa"},
+        {riferimento, "Client",
+         "Valori a riferimento multiplo non supportati: Scheda rimanda a &quot;#id1&quot;"},
+    };
+    for (const Caso& c : casi) {
+        const ServizioSchede::Risposta r = servizio.rispondi(c.richiesta);
+        QCOMPARE(r.stato, 500);
+        QVERIFY2(r.corpo.contains(QByteArray("<faultcode>SOAP-ENV:") + c.faultcode +
+                                  "</faultcode><faultstring>" + QByteArray(c.faultstring)),
+                 r.corpo.constData());
+    }
+    // A header entry that need not be understood is ignored.
+    QCOMPARE(
+        servizio.rispondi(conIntestazione("<t:Tx xmlns:t=\"urn:t\" SOAP-ENV:mustUnderstand=\"0\"/>")).stato,
+        200);
+}
+
+// The HTTP side of the real server, one connection per case: bodies over --max-body refused on
+// their headers, whether announced or chunked; lengths in doubt refused; 100-continue answered
+// at once; two requests on one connection both answered.
+void TstVarnoServer::httpLimits() {
+    ServerVero server({QStringLiteral("--max-body"), QStringLiteral("4000")});
+    QVERIFY(server.porta);
+    const QByteArray form = RichiestaSendScheda(
+        QStringLiteral("u"), QStringLiteral("p"),
+        scheda(QStringLiteral("H1"), QStringLiteral("1"), QStringLiteral("20090423"), QString()), true,
+        QString());
+    QVERIFY(form.size() < 4000);
+    const QByteArray chunked =
+        "POST " + ServerVARNO::kPercorso.toUtf8() + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        QByteArray("800\r\n" + QByteArray(2048, 'x') + "\r\n").repeated(2) + "0\r\n\r\n";
+    const struct {
+        QByteArray richiesta;
+        QByteArray inizio;
+    } casi[] = {
+        {testa(4001) + QByteArray(4001, 'x'), "HTTP/1.1 413 "},
+        {chunked, "HTTP/1.1 413 "},
+        {testa(form.size(), "Content-Length: 5\r\n") + form, "HTTP/1.1 400 "},
+    };
+    for (const auto& c : casi) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server.porta);
+        QVERIFY(s.waitForConnected(5000));
+        const QByteArray r = scambio(s, c.richiesta);
+        QVERIFY2(r.startsWith(c.inizio), r.left(300).constData());
+        if (c.inizio.contains("413"))
+            QVERIFY2(r.contains("Richiesta troppo grande"), r.constData());
+    }
+    { // the two requests on one connection: two answers
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server.porta);
+        QVERIFY(s.waitForConnected(5000));
+        QByteArray r = scambio(s, testa(form.size()) + form + testa(form.size()) + form);
+        for (int i = 0; i < 20 && r.count("HTTP/1.1 200 ") < 2; ++i) {
+            s.waitForReadyRead(100);
+            r += s.readAll();
+        }
+        QCOMPARE(r.count("HTTP/1.1 200 "), 2);
+    }
+
+    // 100-continue: the interim answer comes at once, the body then gets its answer.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.porta);
+    QVERIFY(s.waitForConnected(5000));
+    QElapsedTimer t;
+    t.start();
+    s.write(testa(form.size(), "Expect: 100-continue\r\n"));
+    QByteArray r;
+    while (!r.contains("\r\n\r\n") && t.elapsed() < 3000 && s.waitForReadyRead(3000))
+        r += s.readAll();
+    const qint64 ms = t.elapsed();
+    QCOMPARE(r, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+    QVERIFY(scambio(s, form).startsWith("HTTP/1.1 200 "));
+}
+
+// A 200 MB body is refused on its headers: the server never reads it in.
+void TstVarnoServer::bigBodyRefusedUnread() {
+    ServerVero server;
+    QVERIFY(server.porta);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.porta);
+    QVERIFY(s.waitForConnected(5000));
+    const qint64 grande = 200 * 1000 * 1000;
+    s.write(testa(grande));
+    const QByteArray pezzo(1 << 20, 'x');
+    QByteArray r;
+    for (qint64 scritti = 0;
+         scritti < grande && !r.contains("\r\n\r\n") && s.state() == QAbstractSocket::ConnectedState;
+         scritti += pezzo.size()) {
+        s.write(pezzo);
+        s.waitForBytesWritten(1000);
+        r += s.readAll();
+    }
+    for (int i = 0; i < 50 && !r.contains("\r\n\r\n") && s.waitForReadyRead(100); ++i)
+        r += s.readAll();
+    QVERIFY2(r.startsWith("HTTP/1.1 413 "), r.left(200).constData());
+    const qint64 kb = server.piccoMemoriaKb();
+    QVERIFY2(kb > 0 && kb < 200 * 1000, qPrintable(QString::number(kb)));
+}
+
+// 1 100 idle connections against a server limited to 1 024 descriptors: a valid send is still
+// answered within 2 s, the server does not spin, and with a short idle time a half-sent request
+// is closed.
+void TstVarnoServer::noLockOut_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::newRow("cap from the descriptors") << QStringList();
+    // A cap above the descriptors: the server runs out of them and must make room itself.
+    QTest::newRow("out of descriptors")
+        << QStringList{QStringLiteral("--max-connections"), QStringLiteral("5000")};
+}
+
+void TstVarnoServer::noLockOut() {
+    QFETCH(QStringList, opzioni);
+    if (kSanitized && !opzioni.isEmpty())
+        QSKIP("a sanitized server cannot run out of descriptors");
+    rlimit rl{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &rl) == 0);
+    if (rl.rlim_max < 1300)
+        QSKIP("this test needs 1 300 descriptors");
+    rl.rlim_cur = rl.rlim_max;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &rl) == 0);
+    ServerVero server(QStringList{QStringLiteral("--idle-timeout"), QStringLiteral("3")} + opzioni, 1024);
+    QVERIFY(server.porta);
+
+    std::vector<std::unique_ptr<QTcpSocket>> inattive;
+    for (int i = 0; i < 1100; ++i) {
+        inattive.push_back(std::make_unique<QTcpSocket>());
+        inattive.back()->connectToHost(QHostAddress::LocalHost, server.porta);
+        inattive.back()->write("POST / HTTP/1.1\r\nHost:"); // headers never finished
+        if (i % 100 == 99)
+            QTest::qWait(50);
+    }
+    QTest::qWait(300);
+    const auto cpu = [&] {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(server.processo.processId()));
+        const QList<QByteArray> campi =
+            f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+        return campi.value(13).toLongLong() + campi.value(14).toLongLong(); // user + system ticks
+    };
+    const qint64 cpuPrima = cpu();
+    QElapsedTimer t;
+    t.start();
+    IServerVARNO proxy(IndirizzoServerVARNO(QStringLiteral("127.0.0.1:%1").arg(server.porta)));
+    bool overwrite = false;
+    QString info;
+    QVERIFY(proxy.SendScheda(
+        QStringLiteral("u"), QStringLiteral("p"),
+        scheda(QStringLiteral("L1"), QStringLiteral("1"), QStringLiteral("20090423"), QString()), overwrite,
+        info));
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QTest::qWait(1000);
+    QVERIFY2(cpu() - cpuPrima < 50, qPrintable(QString::number(cpu() - cpuPrima))); // under half a second
+
+    // After the idle time every half-sent request is closed by the server.
+    QElapsedTimer attesa;
+    attesa.start();
+    const auto aperte = [&] {
+        return std::count_if(inattive.begin(), inattive.end(), [](const auto& s) {
+            s->waitForReadyRead(0);
+            return s->state() == QAbstractSocket::ConnectedState;
+        });
+    };
+    while (aperte() > 0 && attesa.elapsed() < 10000)
+        QTest::qWait(200);
+    QCOMPARE(aperte(), 0);
+}
 
 void TstVarnoServer::keepsFormsAndAnswersExists() {
     QTemporaryDir dir;
@@ -84,6 +372,14 @@ void TstVarnoServer::keepsFormsAndAnswersExists() {
         QString()));
     QVERIFY(contiene(r, "<return xsi:type=\"xsd:boolean\">true</return>"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // The text of a form travels decoded: an encoding its declaration names is not heeded again.
+    QString utf16 =
+        scheda(QStringLiteral("A12"), QStringLiteral("0009"), QStringLiteral("20090423"), QString());
+    utf16.replace(QStringLiteral("standalone="), QStringLiteral("encoding=\"UTF-16\" standalone="));
+    r = servizio.rispondi(
+        RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), utf16, false, QString()));
+    QVERIFY2(contiene(r, "<return xsi:type=\"xsd:boolean\">true</return>"), r.corpo.constData());
 }
 
 void TstVarnoServer::refusesWhatItCannotTake() {

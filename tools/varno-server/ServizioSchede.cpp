@@ -5,6 +5,7 @@
 #include "record/XmlEscape.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -17,7 +18,10 @@ namespace {
 
 struct Errore {
     QString testo;
+    QString codice = QStringLiteral("SOAP-ENV:Client");
 };
+
+const QString kNsEnvelope12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
 struct Chiamata {
     QString NomeUtente, Password, Scheda, aInfo;
@@ -48,9 +52,7 @@ QByteArray inizioDocumento() {
 ServizioSchede::Risposta fault(const QString& codice, const QString& testo) {
     ServizioSchede::Risposta r;
     r.stato = 500;
-    r.corpo = inizioDocumento() + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>" + codice.toUtf8() +
-              "</faultcode><faultstring>" + testoXml(testo) +
-              "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    r.corpo = ServizioSchede::corpoFault(codice, testo);
     r.esito = QStringLiteral("errore: ") + testo;
     return r;
 }
@@ -107,19 +109,67 @@ QString testoParametro(QXmlStreamReader& xml) {
     return testo;
 }
 
-// Envelope > Body > SendScheda > the parameters, by local name.
+// Up to the document's first element. A document type declaration is refused: no SOAP message
+// carries one, and its entities could make a small body expand without end.
+bool primoElemento(QXmlStreamReader& xml, const char* cosa) {
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::DTD)
+            throw Errore{QStringLiteral("%1 con una dichiarazione del tipo di documento (DTD): non ammessa")
+                             .arg(QLatin1String(cosa))};
+        if (t == QXmlStreamReader::StartElement)
+            return true;
+    }
+    return false;
+}
+
+// A parameter given by reference (href="#id1") to a value elsewhere in the message.
+void nessunRiferimento(const QXmlStreamReader& xml) {
+    const QStringView href = xml.attributes().value(QLatin1String("href"));
+    if (!href.isEmpty())
+        throw Errore{QStringLiteral("Valori a riferimento multiplo non supportati: %1 rimanda a \"%2\"; "
+                                    "i parametri vanno scritti nell'operazione")
+                         .arg(xml.name(), href)};
+}
+
+// Envelope > Body > SendScheda > the parameters, by local name. A header entry that must be
+// understood is not: this server knows no header.
 Chiamata leggiChiamata(const QByteArray& corpo) {
-    QXmlStreamReader xml(corpo);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("Envelope") ||
-        xml.namespaceUri() != kNsEnvelope) {
+    // Read through a device, so the reader decodes the body a piece at a time instead of holding
+    // a decoded copy of all of it.
+    QBuffer dati;
+    dati.setData(corpo);
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&dati);
+    if (!primoElemento(xml, "Richiesta") || xml.name() != QLatin1String("Envelope")) {
         controlla(xml, "Richiesta");
         throw Errore{QStringLiteral("Richiesta senza busta SOAP")};
     }
+    if (xml.namespaceUri() != kNsEnvelope)
+        throw Errore{
+            xml.namespaceUri() == kNsEnvelope12
+                ? QStringLiteral("Versione SOAP non supportata: la richiesta è in SOAP 1.2, il server "
+                                 "accetta solo SOAP 1.1")
+                : QStringLiteral("Versione SOAP non supportata: busta nello spazio dei nomi \"%1\", "
+                                 "il server accetta solo SOAP 1.1")
+                      .arg(xml.namespaceUri()),
+            QStringLiteral("SOAP-ENV:VersionMismatch")};
     bool inBody = false;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("Body")) {
             inBody = true;
             break;
+        }
+        if (xml.name() == QLatin1String("Header")) {
+            while (xml.readNextStartElement()) {
+                const QStringView deve = xml.attributes().value(kNsEnvelope, QLatin1String("mustUnderstand"));
+                if (deve == QLatin1String("1") || deve == QLatin1String("true"))
+                    throw Errore{QStringLiteral("Intestazione SOAP non compresa: {%1}%2")
+                                     .arg(xml.namespaceUri(), xml.name()),
+                                 QStringLiteral("SOAP-ENV:MustUnderstand")};
+                xml.skipCurrentElement();
+            }
+            continue;
         }
         xml.skipCurrentElement();
     }
@@ -128,10 +178,12 @@ Chiamata leggiChiamata(const QByteArray& corpo) {
         controlla(xml, "Richiesta");
         throw Errore{QStringLiteral("Richiesta SOAP senza operazione")};
     }
+    nessunRiferimento(xml);
     if (xml.name() != QLatin1String("SendScheda"))
         throw Errore{QStringLiteral("Operazione sconosciuta: %1").arg(xml.name())};
     Chiamata c;
     while (xml.readNextStartElement()) {
+        nessunRiferimento(xml);
         const QString nome = xml.name().toString();
         const QString valore = testoParametro(xml);
         if (nome == QLatin1String("NomeUtente"))
@@ -156,10 +208,25 @@ struct Chiave {
 };
 
 // The squad, number and date of the form: attributes of the first ROW of the datapacket.
-Chiave leggiChiave(const QString& scheda) {
-    QXmlStreamReader xml(scheda);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("ROW")) {
+Chiave leggiChiave(const QByteArray& utf8) {
+    // Read from its bytes, a piece at a time; a text whose declaration names an encoding was
+    // decoded already and is read as text, so the name is not heeded twice.
+    const qsizetype fineDichiarazione = utf8.startsWith("<?xml") ? utf8.indexOf("?>") : -1;
+    const bool dichiarata = fineDichiarazione > 0 && utf8.left(fineDichiarazione).contains("encoding");
+    QBuffer dati;
+    dati.setData(utf8);
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml;
+    if (dichiarata)
+        xml.addData(QString::fromUtf8(utf8));
+    else
+        xml.setDevice(&dati);
+    if (!primoElemento(xml, "Scheda")) {
+        controlla(xml, "Scheda");
+        throw Errore{QStringLiteral("Scheda senza righe di dati")};
+    }
+    for (; !xml.atEnd(); xml.readNext()) {
+        if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("ROW")) {
             const QXmlStreamAttributes a = xml.attributes();
             Chiave k{a.value(QLatin1String("S1_Squadra")).toString(),
                      a.value(QLatin1String("S1_SchedaN")).toString(),
@@ -181,6 +248,12 @@ QString parteSicura(const QString& testo) {
 
 ServizioSchede::ServizioSchede(QString cartella) : m_cartella(std::move(cartella)) {}
 
+QByteArray ServizioSchede::corpoFault(const QString& codice, const QString& testo) {
+    return inizioDocumento() + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>" + codice.toUtf8() +
+           "</faultcode><faultstring>" + testoXml(testo) +
+           "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
 QString ServizioSchede::nomeFile(const QString& squadra, const QString& numero, const QString& data) {
     // The datapacket's date: YYYYMMDD, then "T" and the time when it is not midnight.
     static const QRegularExpression formaData(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(T.*)?$"));
@@ -194,10 +267,14 @@ QString ServizioSchede::nomeFile(const QString& squadra, const QString& numero, 
 
 ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
     try {
-        const Chiamata c = leggiChiamata(richiesta);
+        Chiamata c = leggiChiamata(richiesta);
         if (c.NomeUtente.isEmpty())
             return fault(QStringLiteral("SOAP-ENV:Client"), QStringLiteral("Nome utente mancante"));
-        const Chiave k = leggiChiave(c.Scheda);
+        // From here on the form is held as bytes only: its text in UTF-16 is twice their size.
+        const QByteArray utf8 = c.Scheda.toUtf8();
+        const QByteArray dati = Cp1252::canEncode(c.Scheda) ? Cp1252::encode(c.Scheda) : utf8;
+        c.Scheda = QString();
+        const Chiave k = leggiChiave(utf8);
         const QString nome = nomeFile(k.squadra, k.numero, k.data);
         const QString percorso = QDir(m_cartella).filePath(nome);
         const bool esiste = QFile::exists(percorso);
@@ -205,7 +282,6 @@ ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
             return esito(false, true, QString(), nome + QStringLiteral(" esiste già"));
 
         // A form stored only in part is not accepted: the answer is a fault, never true.
-        const QByteArray dati = Cp1252::canEncode(c.Scheda) ? Cp1252::encode(c.Scheda) : c.Scheda.toUtf8();
         QString motivo;
         if (!SafeFile::replace(percorso, dati, &motivo))
             return fault(QStringLiteral("SOAP-ENV:Server"),
@@ -213,6 +289,6 @@ ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
         return esito(true, c.OvewriteIfExist, QString(),
                      nome + (esiste ? QStringLiteral(" aggiornata") : QStringLiteral(" ricevuta")));
     } catch (const Errore& e) {
-        return fault(QStringLiteral("SOAP-ENV:Client"), e.testo);
+        return fault(e.codice, e.testo);
     }
 }

@@ -21,6 +21,9 @@ public:
     const QString& cartella() const { return m_cartella; }
     Risposta rispondi(const QByteArray& richiesta);
 
+    // The body of a SOAP fault with the given code and text.
+    static QByteArray corpoFault(const QString& codice, const QString& testo);
+
     // "Sq" + squad + "_n" + number + "_(" + dd-mm-yyyy + ").xml"; characters a file name cannot
     // safely hold are written as %XX, so no form lands outside the folder or on another's file.
     static QString nomeFile(const QString& squadra, const QString& numero, const QString& data);
