@@ -71,6 +71,7 @@ void BoundControl::dataChanged() {
     if (m_updating)
         return;
     m_modified = false;
+    m_scartato.reset();
     showValue(fieldValue());
 }
 

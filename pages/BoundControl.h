@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <optional>
+#include <utility>
 
 #include "pages/DataSource.h"
 class Dataset;
@@ -69,8 +71,13 @@ protected:
     // The user changed the control: the record enters editing. False when no record is open (the
     // control should then refuse the change).
     bool markModified();
-    // Restores the field's value after Esc.
+    // Restores the field's value after Esc; the text it discards is kept for a Ctrl+Z straight
+    // after (scartato), until the user changes the control or the record shows anew.
     void reset();
+    void discard(const QString& text) { m_scartato = text; }
+    // The text the last Esc discarded, handed back once; nullopt when there is none.
+    std::optional<QString> takeDiscarded() { return std::exchange(m_scartato, std::nullopt); }
+    void forgetDiscarded() { m_scartato.reset(); }
     // Focus loss: writes the pending value. Focus moving to a popup or another window is not
     // leaving the control.
     void handleFocusOut(QFocusEvent* event);
@@ -81,4 +88,5 @@ private:
     QString m_field;
     bool m_modified = false;
     bool m_updating = false;
+    std::optional<QString> m_scartato;
 };

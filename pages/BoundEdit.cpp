@@ -30,6 +30,7 @@ BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent), BoundControl(this) {
     setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
     connect(this, &QLineEdit::textEdited, this, [this] {
+        forgetDiscarded();
         if (!modified())
             markModified();
     });
@@ -95,10 +96,22 @@ bool BoundEdit::writeValue(Field* f, QString* refusal) {
 
 void BoundEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        const QString typed = text();
+        const bool discarding = modified();
         reset();
+        if (discarding)
+            discard(typed);
         selectAll();
         event->accept();
         return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        // Ctrl+Z straight after Esc brings back the text Esc discarded.
+        if (const std::optional<QString> back = takeDiscarded(); back && markModified()) {
+            setText(*back);
+            event->accept();
+            return;
+        }
     }
     const QString typed = event->text();
     if (isPrintable(typed) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

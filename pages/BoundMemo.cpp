@@ -14,7 +14,10 @@ BoundMemo::BoundMemo(QWidget* parent) : QPlainTextEdit(parent), BoundControl(thi
     setFrameShape(QFrame::Box);
     setLineWidth(1);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_showing && !modified() && !markModified())
+        if (m_showing)
+            return;
+        forgetDiscarded();
+        if (!modified() && !markModified())
             showValue(fieldValue());
     });
 }
@@ -39,9 +42,24 @@ bool BoundMemo::writeValue(Field* f, QString*) {
 
 void BoundMemo::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        const QString typed = toPlainText();
+        const bool discarding = modified();
         reset();
+        if (discarding)
+            discard(typed);
         event->accept();
         return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        // Ctrl+Z straight after Esc brings back the text Esc discarded.
+        if (const std::optional<QString> back = takeDiscarded(); back && markModified()) {
+            m_showing = true;
+            setPlainText(*back);
+            m_showing = false;
+            moveCursor(QTextCursor::End);
+            event->accept();
+            return;
+        }
     }
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint() && !Cp1252::canEncode(typed)) {

@@ -46,12 +46,21 @@ public:
 
     // Scrolls to the top left.
     void scrollToOrigin();
+    // The first control of the page's tab order.
+    QWidget* primoControllo() const;
+    // Room kept around a control scrolled into view by the keyboard, for its printed label.
+    static constexpr int MargineEtichetta = 48;
+    // Scrolls the surface so that the control shows with its label.
+    void mostraControllo(QWidget* control);
 
     // Shows the page picture and grows the surface to the union of the picture and the controls.
     void setPagePicture(const QPixmap& picture);
     // Makes the controls of a table on the surface, binds them, sets the tab order.
     void buildControls(const QList<ControlDef>& table);
     void updateExtent();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Dataset* m_dataset;

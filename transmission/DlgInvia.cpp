@@ -288,6 +288,14 @@ void TDialogInvia::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void TDialogInvia::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        reject(); // does nothing while a send runs
+        return;
+    }
+    TDialogoVarno::keyPressEvent(event);
+}
+
 void TDialogInvia::reject() {
     if (!m_invioInCorso)
         QDialog::reject();

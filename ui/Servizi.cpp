@@ -6,8 +6,10 @@
 #include <QCursor>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 int Messaggio(const QString& text, const QString& caption, int flags) {
@@ -98,6 +100,17 @@ QFont ProgramFont(int pixelSize, bool bold) {
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+bool CaricaTraduzioniQt() {
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qt"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    return true;
 }
 
 void ImpostaLocale() {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -722,6 +723,47 @@ private slots:
         QVERIFY(page().UpdateRecord());
         QCOMPARE(field("S9_Firma")->asString(), QStringLiteral("Rossi"));
         QVERIFY(ed->hasFocus());
+    }
+
+    // Esc shows the stored value again; Ctrl+Z straight after brings back the text Esc discarded,
+    // and leaving the box writes it.
+    void ctrlZBringsBackWhatEscDiscarded() {
+        const QString date = QDate(2010, 6, 12).toString(BoundDateEdit::ShortDateFormat());
+        const struct {
+            const char* control;
+            const char* field;
+            QVariant stored;
+            QString typed;
+            QString written;
+        } cases[] = {
+            {"EdS1_Squadra", "S1_Squadra", QByteArray("A1"), QStringLiteral("B22"), QStringLiteral("B22")},
+            {"SeS8_UnitaImmobiliariInagibili", "S8_UnitaImmobiliariInagibili", 3, QStringLiteral("17"),
+             QStringLiteral("17")},
+            {"DtS1_Data", "S1_Data", QDateTime(QDate(2009, 3, 5), QTime(0, 0), Qt::UTC), date,
+             QStringLiteral("12/06/2010")},
+            {"MmS9_Annotazioni", "S9_Annotazioni", QByteArray("uno"), QStringLiteral("paragrafo intero"),
+             QStringLiteral("paragrafo intero")},
+        };
+        for (const auto& c : cases) {
+            setStored(c.field, c.stored);
+            QWidget* w = ctl<QWidget>(c.control);
+            const auto shown = [w] {
+                if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+                    return m->toPlainText();
+                return w->property("text").toString();
+            };
+            const QString stored = shown();
+            focus(w);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            typeText(w, c.typed);
+            QCOMPARE(shown(), c.typed);
+            QTest::keyClick(w, Qt::Key_Escape);
+            QCOMPARE(shown(), stored);
+            QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(shown(), c.typed);
+            leave(w);
+            QCOMPARE(field(c.field)->asString(), c.written);
+        }
     }
 
     // The values typed and not yet written, asked while typing, leave the record, the text, its
