@@ -2,6 +2,8 @@
 
 #include "record/Field.h"
 
+#include <QPainter>
+
 #include <QKeyEvent>
 
 const QString BoundCheckBox::ValueChecked = QStringLiteral("True");
@@ -42,6 +44,14 @@ bool BoundCheckBox::writeValue(Field* f, QString*) {
         break;
     }
     return true;
+}
+
+void BoundCheckBox::paintEvent(QPaintEvent* event) {
+    QCheckBox::paintEvent(event);
+    if (hasFocus()) {
+        QPainter p(this);
+        DrawFocusFrame(p, rect());
+    }
 }
 
 void BoundCheckBox::nextCheckState() {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QWidget>
 
 namespace {
@@ -18,6 +19,17 @@ int g_beeps = 0;
 void BoundControl::Beep() {
     ++g_beeps;
     QApplication::beep();
+}
+
+void BoundControl::DrawFocusFrame(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgb(FocusColour));
+    QRegion frame(rect);
+    frame -= QRegion(rect.adjusted(FocusWidth, FocusWidth, -FocusWidth, -FocusWidth));
+    painter.setClipRegion(frame);
+    painter.drawRect(rect);
+    painter.restore();
 }
 
 int BoundControl::beepCount() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -10,6 +11,8 @@
 class Dataset;
 class Field;
 class QFocusEvent;
+class QPainter;
+class QRect;
 class QWidget;
 
 // What every bound control shares: its data source and field, the flag of a change made by the
@@ -51,6 +54,14 @@ public:
 
     // Called by a data source that is being destroyed.
     void dataSourceGone(DataSource* source);
+
+    // The colour that marks the focused control: the border of a text box, the frame around a
+    // check box or the chosen radio button. It stands out from the unfocused border (127, 157, 185)
+    // and from the black and grey of the printed page.
+    static constexpr QRgb FocusColour = 0xff0054e3;
+    static constexpr int FocusWidth = 2;
+    // Draws the focus frame inside `rect`.
+    static void DrawFocusFrame(QPainter& painter, const QRect& rect);
 
     // The beep of a refused key; counted, so that tests can tell it happened.
     static void Beep();

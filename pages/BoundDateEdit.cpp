@@ -44,7 +44,8 @@ BoundDateEdit::BoundDateEdit(QWidget* parent)
     : QLineEdit(parent), BoundControl(this), m_format(ShortDateFormat()), m_mask(maskOf(m_format)) {
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
+        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"
+                       "QLineEdit:focus { border: 2px solid #0054e3; padding: 0; }"));
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("BtnCalendario"));

@@ -28,7 +28,8 @@ bool isPrintable(const QString& text) {
 BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent), BoundControl(this) {
     setValidator(new Cp1252Validator(this));
     setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
+        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"
+                       "QLineEdit:focus { border: 2px solid #0054e3; padding: 0; }"));
     connect(this, &QLineEdit::textEdited, this, [this] {
         forgetDiscarded();
         if (!modified())

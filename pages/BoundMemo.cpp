@@ -13,6 +13,8 @@ BoundMemo::BoundMemo(QWidget* parent) : QPlainTextEdit(parent), BoundControl(thi
     setTabChangesFocus(true);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid black; background: white; }"
+                                 "QPlainTextEdit:focus { border: 2px solid #0054e3; }"));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (m_showing)
             return;

@@ -414,6 +414,42 @@ private slots:
         inView(squad);
     }
 
+    // A control reached by Tab shows whole with the room above and to the left where its printed
+    // label or row lies, from any scroll position: a tall memo, the first box of the damage grid.
+    void tabShowsTheControlWithItsLabel() {
+        TWinMain w;
+        w.resize(992, 640); // a 1366 x 768 screen
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ScriptedPrompter p;
+        w.NuovaScheda();
+        const struct {
+            TWinSuperPagina* page;
+            const char* field;
+            bool fromBottom;
+        } cases[] = {{w.Pagina3(), "S9_Argomento", false}, {w.Pagina3(), "S9_Argomento", true},
+                     {w.Pagina2(), "S4_Danno_A1", true}, {w.Pagina2(), "S4_Danno_A1", false}};
+        for (const auto& c : cases) {
+            w.PgCtrl()->setCurrentWidget(c.page->parentWidget());
+            QWidget* target = ctl<QWidget>(c.page, c.field);
+            QWidget* before = target->previousInFocusChain();
+            while (!(before->focusPolicy() & Qt::TabFocus))
+                before = before->previousInFocusChain();
+            QScrollBar* vbar = c.page->SbPg()->verticalScrollBar();
+            before->setFocus(Qt::MouseFocusReason);
+            vbar->setValue(c.fromBottom ? vbar->maximum() : 0);
+            QTest::keyClick(before, Qt::Key_Tab);
+            QVERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+            const QRect seen(-c.page->surface()->pos(), c.page->SbPg()->viewport()->size());
+            const QRect wanted = target->geometry().adjusted(-TWinSuperPagina::MargineEtichetta,
+                                                             -TWinSuperPagina::MargineEtichetta, 0, 0) &
+                                 c.page->surface()->rect();
+            QVERIFY2(wanted.height() <= seen.height(), c.field);
+            QVERIFY2(seen.contains(wanted), c.field);
+        }
+    }
+
     // After New (the first after start-up too) and after Open, page 1 shows from its top left with
     // the first control of its tab order focused, also when the focus was on the picture box down
     // the page; the focus coming back with the window (a dialog closed) leaves the page alone.

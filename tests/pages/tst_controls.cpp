@@ -725,6 +725,28 @@ private slots:
         QVERIFY(ed->hasFocus());
     }
 
+    // A focused text, number, date or memo box, check box or radio group shows a frame in the focus
+    // colour, which nothing shows unfocused.
+    void focusIsVisible() {
+        for (const char* name : {"EdS1_Squadra", "EdS2_NUnitaUsoA", "DtS1_Data", "MmS9_Annotazioni",
+                                 "ChkS3_TM_A1", "RgS2_AltezzaMediaPiano"}) {
+            QWidget* w = ctl<QWidget>(name);
+            const auto marked = [w] {
+                const QImage shot = w->grab().toImage();
+                int n = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        n += shot.pixel(x, y) == BoundControl::FocusColour;
+                return n;
+            };
+            if (QWidget* f = QApplication::focusWidget())
+                f->clearFocus();
+            QCOMPARE(marked(), 0);
+            focus(w);
+            QVERIFY2(marked() >= 2 * 12, name); // at least two sides of a 12-pixel frame
+        }
+    }
+
     // Esc shows the stored value again; Ctrl+Z straight after brings back the text Esc discarded,
     // and leaving the box writes it.
     void ctrlZBringsBackWhatEscDiscarded() {
