@@ -3,13 +3,9 @@
 #include "form/ControlGeometry.h"
 #include "record/Field.h"
 
-<<<<<<< HEAD
-#include <QPainter>
-
-=======
 #include <QApplication>
->>>>>>> main
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>

@@ -44,13 +44,7 @@ QString maskOf(const QString& format) {
 BoundDateEdit::BoundDateEdit(QWidget* parent)
     : QLineEdit(parent), BoundControl(this), m_format(ShortDateFormat()), m_mask(maskOf(m_format)) {
     setFocusPolicy(Qt::StrongFocus);
-<<<<<<< HEAD
-    setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"
-                       "QLineEdit:focus { border: 2px solid #0054e3; padding: 0; }"));
-=======
     setStyleSheet(BoundEdit::StyleSheet());
->>>>>>> main
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("BtnCalendario"));

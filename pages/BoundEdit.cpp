@@ -28,13 +28,7 @@ bool isPrintable(const QString& text) {
 
 BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent), BoundControl(this) {
     setValidator(new Cp1252Validator(this));
-<<<<<<< HEAD
-    setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"
-                       "QLineEdit:focus { border: 2px solid #0054e3; padding: 0; }"));
-=======
     setStyleSheet(StyleSheet());
->>>>>>> main
     connect(this, &QLineEdit::textEdited, this, [this] {
         forgetDiscarded();
         if (!modified())
@@ -45,9 +39,13 @@ BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent), BoundControl(this) {
 QString BoundEdit::StyleSheet() {
     // The line edit keeps two pixels of its own inside the padding.
     constexpr int kBorder = 1, kOwnMargin = 2;
-    return QStringLiteral("QLineEdit { border: %1px solid #7f9db9; background: white; padding: 0 %2px; }")
+    // Focused, the border is wider and darker, and the text stays where it was.
+    return QStringLiteral("QLineEdit { border: %1px solid #7f9db9; background: white; padding: 0 %2px; }"
+                          "QLineEdit:focus { border: %3px solid #0054e3; padding: 0 %4px; }")
         .arg(kBorder)
-        .arg(kTextInset - kBorder - kOwnMargin);
+        .arg(kTextInset - kBorder - kOwnMargin)
+        .arg(BoundControl::FocusWidth)
+        .arg(std::max(0, kTextInset - BoundControl::FocusWidth - kOwnMargin));
 }
 
 void BoundEdit::setMaxChars(int chars) {

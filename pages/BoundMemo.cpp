@@ -14,13 +14,10 @@ BoundMemo::BoundMemo(QWidget* parent) : QPlainTextEdit(parent), BoundControl(thi
     setTabChangesFocus(true);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-<<<<<<< HEAD
     setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid black; background: white; }"
                                  "QPlainTextEdit:focus { border: 2px solid #0054e3; }"));
-=======
     // The text where the printed form puts it: kTextInset from the edge, the frame included.
     document()->setDocumentMargin(kTextInset - lineWidth());
->>>>>>> main
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (m_showing)
             return;

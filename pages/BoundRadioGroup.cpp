@@ -174,7 +174,7 @@ void BoundRadioGroup::paintEvent(QPaintEvent*) {
     // The focus shows around the selected button, or around the group when none is selected.
     QPainter p(this);
     DrawFocusFrame(p, m_index >= 0 ? m_buttons[m_index]->geometry().adjusted(-FocusWidth, -FocusWidth,
-                                                                              FocusWidth, FocusWidth)
+                                                                             FocusWidth, FocusWidth)
                                    : rect());
 }
 

@@ -6,11 +6,7 @@
 #include "pages/PagePictureView.h"
 
 #include <QApplication>
-<<<<<<< HEAD
 #include <QFocusEvent>
-#include <QLabel>
-=======
->>>>>>> main
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>

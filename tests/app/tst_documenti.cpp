@@ -428,8 +428,10 @@ private slots:
             TWinSuperPagina* page;
             const char* field;
             bool fromBottom;
-        } cases[] = {{w.Pagina3(), "S9_Argomento", false}, {w.Pagina3(), "S9_Argomento", true},
-                     {w.Pagina2(), "S4_Danno_A1", true}, {w.Pagina2(), "S4_Danno_A1", false}};
+        } cases[] = {{w.Pagina3(), "S9_Argomento", false},
+                     {w.Pagina3(), "S9_Argomento", true},
+                     {w.Pagina2(), "S4_Danno_A1", true},
+                     {w.Pagina2(), "S4_Danno_A1", false}};
         for (const auto& c : cases) {
             w.PgCtrl()->setCurrentWidget(c.page->parentWidget());
             QWidget* target = ctl<QWidget>(c.page, c.field);
