@@ -4,6 +4,7 @@
 #include "record/Dataset.h"
 #include "record/FormStore.h"
 #include "record/NativePath.h"
+#include "record/VarnoError.h"
 
 #include <QFileInfo>
 
@@ -19,14 +20,23 @@ InvioSchede::Risultato InvioSchede::inviaScheda(const QString& percorso, const Q
     m_scratch->loadFromFile(percorso);
     QString aInfo;
     bool OvewriteIfExist = false;
-    bool esito = m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
-                                       OvewriteIfExist, aInfo);
+    // An error of the call without a code of the network's comes from the server's answer.
+    const auto chiama = [&] {
+        try {
+            return m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
+                                         OvewriteIfExist, aInfo);
+        } catch (const VarnoError& e) {
+            if (e.code() == 0)
+                throw VarnoError(e.message(), ErroreDelServer);
+            throw;
+        }
+    };
+    bool esito = chiama();
     if (aInfo.isEmpty() && !esito && OvewriteIfExist) {
         if (!chiediAggiornamento || !chiediAggiornamento(nome))
             return {Esito::Saltata, {}, {}, {}};
         // Asked once only: whatever the second answer says, it is the verdict.
-        esito = m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
-                                      OvewriteIfExist, aInfo);
+        esito = chiama();
     }
     if (!aInfo.isEmpty())
         return {Esito::ErroreServer, {}, aInfo, {}};
@@ -44,6 +54,10 @@ QString InvioSchede::rigaInviata(const QString& nomeFile) {
 
 QString InvioSchede::rigaNonSpostata(const QString& nomeFile) {
     return QStringLiteral("   ") + nomeFile + QStringLiteral(" - [INVIATA] (non spostata)");
+}
+
+QString InvioSchede::rigaNonInviata(const QString& nomeFile) {
+    return QStringLiteral("   ") + nomeFile + QStringLiteral(" - [NON INVIATA]");
 }
 
 QString InvioSchede::rigaRifiutata(const QString& nomeFile) {
