@@ -63,6 +63,15 @@ public:
     // Draws the focus frame inside `rect`.
     static void DrawFocusFrame(QPainter& painter, const QRect& rect);
 
+    // Text for a Windows-1252 field: a character the code page cannot hold becomes its well-known
+    // spelling (">=" for "≥", "->" for "→") or is left out. `avviso` gets a short Italian note of
+    // what changed, empty when nothing did.
+    static QString AdattaTesto(const QString& text, QString* avviso);
+    // Shows a short note beside the control (and in the window's status bar) and keeps it as the
+    // last one shown, for tests.
+    void avvisa(const QString& testo);
+    static QString ultimoAvviso();
+
     // The beep of a refused key; counted, so that tests can tell it happened.
     static void Beep();
     static int beepCount();

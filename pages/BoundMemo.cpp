@@ -68,7 +68,13 @@ void BoundMemo::keyPressEvent(QKeyEvent* event) {
     }
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint() && !Cp1252::canEncode(typed)) {
-        BoundControl::Beep();
+        QString avviso;
+        const QString scritto = AdattaTesto(typed, &avviso);
+        if (scritto.isEmpty())
+            BoundControl::Beep();
+        else
+            insertPlainText(scritto);
+        avvisa(avviso);
         event->accept();
         return;
     }
@@ -77,7 +83,9 @@ void BoundMemo::keyPressEvent(QKeyEvent* event) {
 
 void BoundMemo::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText() && !Cp1252::canEncode(source->text())) {
-        BoundControl::Beep();
+        QString avviso;
+        insertPlainText(AdattaTesto(source->text(), &avviso));
+        avvisa(avviso);
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,7 +349,6 @@ private slots:
         typeText(ed, QStringLiteral("\u20ac\u03a9\u00e8"));
         QCOMPARE(ed->text(), QStringLiteral("\u20ac\u00e8"));
         QCOMPARE(BoundControl::beepCount(), beeps + 1);
-        ed->selectAll();
         ed->insert(QStringLiteral("\u03a9\u03a9")); // a paste of what the code page cannot hold
         QCOMPARE(ed->text(), QStringLiteral("\u20ac\u00e8"));
         leave(ed);
@@ -370,6 +370,62 @@ private slots:
         focus(ed);
         leave(ed);
         QCOMPARE(ds().state(), Dataset::State::Browse);
+    }
+
+    // No character vanishes unseen: one Windows-1252 cannot hold is typed or pasted as its
+    // well-known spelling, or left out, and a note says which; a text longer than its field says
+    // so when it is cut.
+    void charactersTheFieldCannotHoldAreSaid() {
+        const struct {
+            const char* control;
+            bool paste;
+            QString input;
+            QString shown;
+            QString note; // part of the note shown
+        } cases[] = {
+            {"EdS9_Firma", false, QStringLiteral("1\u22652"), QStringLiteral("1>=2"),
+             QStringLiteral("scritto come >=")},
+            {"EdS9_Firma", true, QStringLiteral("Pilastro \u2265 30 cm \u2192 ok"),
+             QStringLiteral("Pilastro >= 30 cm -> ok"), QStringLiteral("\u2192 scritto come ->")},
+            {"EdS9_Firma", false, QStringLiteral("\u03b1"), QString(), QStringLiteral("tolto \u03b1")},
+            {"EdS1_Squadra", true, QStringLiteral("ABCDE"), QStringLiteral("ABC"),
+             QStringLiteral("al massimo 3")},
+            {"EdS1_Squadra", false, QStringLiteral("WXYZ"), QStringLiteral("WXY"),
+             QStringLiteral("Il campo contiene al massimo 3")},
+            {"MmS9_Annotazioni", false, QStringLiteral("1\u22652"), QStringLiteral("1>=2"),
+             QStringLiteral("scritto come >=")},
+            {"MmS9_Annotazioni", true, QStringLiteral("a \u2192 b \U0001F600"), QStringLiteral("a -> b "),
+             QStringLiteral("tolto \U0001F600")},
+        };
+        for (const auto& c : cases) {
+            QWidget* w = ctl<QWidget>(c.control);
+            focus(w);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_Delete);
+            if (c.paste) {
+                QApplication::clipboard()->setText(c.input);
+                QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                typeText(w, c.input);
+            }
+            const QString shown = qobject_cast<QPlainTextEdit*>(w)
+                                      ? qobject_cast<QPlainTextEdit*>(w)->toPlainText()
+                                      : qobject_cast<QLineEdit*>(w)->text();
+            QCOMPARE(shown, c.shown);
+            QVERIFY2(BoundControl::ultimoAvviso().contains(c.note), qPrintable(BoundControl::ultimoAvviso()));
+            leave(w);
+        }
+        QCOMPARE(field("S9_Annotazioni")->asString(), QStringLiteral("a -> b "));
+    }
+
+    // A choice cut by its box shows whole as the tooltip; one that fits has none.
+    void cutChoiceShowsAsTooltip() {
+        auto* cb = ctl<BoundChoiceBox>("CbS2_EtaCostruzione");
+        cb->resize(60, cb->height());
+        cb->setCurrentIndex(1);
+        QCOMPARE(cb->toolTip(), QStringLiteral("dal 1919  al 1945"));
+        cb->resize(400, cb->height());
+        QCOMPARE(cb->toolTip(), QString());
     }
 
     // --- choice box ---------------------------------------------------------------------------
