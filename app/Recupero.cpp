@@ -123,17 +123,18 @@ private:
     QString scrivi(const Lavoro& l) {
         QByteArray bytes;
         try {
-            bytes = BinaryPacketWriter::write(DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc));
-            IniFile(m_ini).writeStrings(
-                kSezione,
-                {{QStringLiteral("NuovaScheda"), l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
-                 {QStringLiteral("File"), l.file},
-                 {QStringLiteral("Ora"),
-                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+            MemoryAsError([&] {
+                bytes = BinaryPacketWriter::write(
+                    DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc, &m_colonne));
+                IniFile(m_ini).writeStrings(
+                    kSezione, {{QStringLiteral("NuovaScheda"),
+                                l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
+                               {QStringLiteral("File"), l.file},
+                               {QStringLiteral("Ora"), QDateTime::currentDateTime().toString(
+                                                           QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+            });
         } catch (const VarnoError& e) {
             return e.message();
-        } catch (const std::bad_alloc&) {
-            return DataPacketError::message(DataPacketError::OutOfMemory);
         }
         QString reason;
         if (!SafeFile::replace(m_copia, bytes, &reason))
@@ -166,7 +167,8 @@ private:
     bool m_stop = false;
     int m_scritture = 0;
     QString m_errore;
-    std::thread m_thread; // last: starts once everything it uses is made
+    DatasetPacket::Cache m_colonne; // the writing thread's alone
+    std::thread m_thread;           // last: starts once everything it uses is made
 };
 
 Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir, ValoriDigitati digitati)

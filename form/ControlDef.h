@@ -60,6 +60,9 @@ constexpr int kEditHeight = 19;
 QString DefaultControlName(const ControlDef& def);
 // The rectangle with its open height filled in.
 QRect EffectiveRect(const ControlDef& def);
+// A rectangle of page coordinates on a page drawn at `zoom` (1 = 96 pixels per inch): each edge
+// lands on its own coordinate times the zoom, so boxes that touch at 100 % still touch.
+QRect ScaledRect(const QRect& rect, double zoom);
 
 // Radio button placement: columns = min(columns given, items), rows = ceil(items / columns),
 // item i in column i / rows and row i % rows.

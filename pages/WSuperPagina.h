@@ -10,11 +10,14 @@
 
 class Dataset;
 class QScrollArea;
+class StileZoom;
 
 // The base of every page: a borderless form whose only child is the scrolling page surface SbPg,
-// which shows the picture of the printed page at its natural size with the controls over it in
-// page coordinates. A page is described by a table of controls, which buildControls() turns into
-// widgets on the surface.
+// which shows the picture of the printed page with the controls over it in page coordinates. A
+// page is described by a table of controls, which buildControls() turns into widgets on the
+// surface. The surface has a zoom: picture, control rectangles, fonts and the marks of the
+// controls are all shown at page coordinates times the zoom; what the controls hold is the same
+// at every zoom.
 class TWinSuperPagina : public QWidget {
     Q_OBJECT
 
@@ -52,6 +55,8 @@ public:
     static constexpr int MargineEtichetta = 48;
     // Scrolls the surface so that the control shows with its label.
     void mostraControllo(QWidget* control);
+    // The focus coming to a control of the page by the keyboard shows it with its label.
+    void seguiFuoco(QObject* watched, QEvent* event);
 
     // Shows printed page 1 to 3 under the controls, painted at the page's scale, and grows the
     // surface to the union of the picture and the controls.
@@ -64,10 +69,25 @@ public:
     void buildControls(const QList<ControlDef>& table);
     void updateExtent();
 
+    double zoom() const { return m_zoom; }
+    // Shows the surface at `zoom` (held within 50 % to 200 %). The content under `anchor` (a point
+    // of the visible area; its top left when none is given) stays where it is.
+    void setZoom(double zoom, QPoint anchor = QPoint());
+    // The width of the surface's content at 100 %: the page and any control reaching beyond it.
+    int contentWidth() const;
+    // The rectangle of a control in page coordinates, as its table gives it.
+    QRect pageRect(QWidget* control) const;
+
+signals:
+    // The user asked for another zoom over this page (Ctrl with the wheel); it is already shown.
+    void zoomRichiesto(double zoom);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyZoom();
+
     Dataset* m_dataset;
     QScrollArea* m_sbPg;
     QWidget* m_surface;
@@ -75,4 +95,8 @@ private:
     QList<DataSource*> m_dataSources;
     QHash<QString, QWidget*> m_controls;
     QList<QWidget*> m_controlList;
+    QList<QRect> m_pageRects; // of m_controlList, in page coordinates
+    double m_zoom = 1.0;
+    StileZoom* m_stile = nullptr; // made when the zoom first leaves 100 %
+    int m_wheel = 0;              // wheel turns not yet a step
 };

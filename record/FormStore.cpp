@@ -2,17 +2,16 @@
 
 #include "record/Dataset.h"
 #include "record/NativePath.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,19 +139,10 @@ bool SpostaFileIn(const QString& source, const QString& folder, QString* error) 
         return cannotMove(QString::fromLocal8Bit(std::strerror(errno)));
     // Across file systems: the new copy is made whole in the sent folder first (SafeFile replaces
     // the earlier one only then), and only then does the form leave the to-send folder.
-    QFile in;
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return cannotMove(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return cannotMove(in.errorString());
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return cannotMove(in.errorString());
-    in.close();
+    QByteArray bytes;
     QString reason;
+    if (!RegularFile::read(source, &bytes, &reason))
+        return cannotMove(reason);
     if (!SafeFile::replace(target, bytes, &reason))
         return cannotMove(reason);
     if (::unlink(from.constData()) != 0)

@@ -1,6 +1,7 @@
 #include "record/IniFile.h"
 
 #include "record/Cp1252.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 
@@ -8,10 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -66,28 +63,6 @@ QString decodeText(const QByteArray& bytes, Encoding e) {
 
 QByteArray encodeText(const QString& text, Encoding e) {
     return e == Encoding::Utf8 ? text.toUtf8() : Cp1252::encode(text);
-}
-
-// The bytes of the file when it is a regular one. A pipe or a device at the path is never
-// opened for long: it is opened without waiting, seen not to be a file, and closed.
-enum class Read { Missing, NotAFile, Failed, Ok };
-
-Read readRegular(const QString& path, QByteArray* out) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Read::Missing : Read::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Read::NotAFile;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Read::Failed;
-    }
-    *out = file.readAll();
-    return file.error() == QFileDevice::NoError ? Read::Ok : Read::Failed;
 }
 
 // Blanks are spaces and tabs; a no-break space belongs to the text.
@@ -151,7 +126,7 @@ QString oneLine(const QString& value) {
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
     QByteArray bytes;
-    if (readRegular(m_path, &bytes) != Read::Ok)
+    if (!RegularFile::read(m_path, &bytes))
         return def;
     const Encoding e = encodingOf(bytes);
     bool inSection = false;
@@ -181,7 +156,7 @@ void IniFile::writeStrings(const QString& section, const Pairs& values) {
         constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
         if (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite))
             writeError(m_path);
-        if (readRegular(m_path, &old) != Read::Ok)
+        if (!RegularFile::read(m_path, &old))
             writeError(m_path);
     }
     const Encoding enc = encodingOf(old);

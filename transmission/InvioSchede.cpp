@@ -20,16 +20,20 @@ InvioSchede::Risultato InvioSchede::inviaScheda(const QString& percorso, const Q
     m_scratch->loadFromFile(percorso);
     QString aInfo;
     bool OvewriteIfExist = false;
-    // An error of the call without a code of the network's comes from the server's answer.
+    // The form is held several times over while it travels (a large picture too): running out of
+    // memory is reported like any failed call. An error of the call without a code of the
+    // network's comes from the server's answer.
     const auto chiama = [&] {
-        try {
-            return m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
-                                         OvewriteIfExist, aInfo);
-        } catch (const VarnoError& e) {
-            if (e.code() == 0)
-                throw VarnoError(e.message(), ErroreDelServer);
-            throw;
-        }
+        return MemoryAsError([&] {
+            try {
+                return m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
+                                             OvewriteIfExist, aInfo);
+            } catch (const VarnoError& e) {
+                if (e.code() == 0)
+                    throw VarnoError(e.message(), ErroreDelServer);
+                throw;
+            }
+        });
     };
     bool esito = chiama();
     if (aInfo.isEmpty() && !esito && OvewriteIfExist) {

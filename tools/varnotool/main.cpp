@@ -1,6 +1,5 @@
 // varnotool: form files by hand. "varnotool COMMAND ARGS..."; see Command.h for subcommands.
 
-#include "record/DataPacket.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
 
@@ -8,7 +7,6 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <memory>
-#include <new>
 
 int main(int argc, char** argv) {
     const Command* wanted = argc > 1 ? Command::find(QString::fromLocal8Bit(argv[1])) : nullptr;
@@ -35,11 +33,9 @@ int main(int argc, char** argv) {
     }
     args.removeFirst();
     try {
-        return command->run(args);
+        return MemoryAsError([&] { return command->run(args); });
     } catch (const VarnoError& e) {
         writeErr(e.message());
-    } catch (const std::bad_alloc&) {
-        writeErr(DataPacketError::message(DataPacketError::OutOfMemory));
     }
     return 1;
 }
