@@ -12,6 +12,7 @@
 void PreparaApplicazione() {
     QApplication::setApplicationName(QStringLiteral("Varno"));
     ImpostaLocale();
+    CaricaTraduzioniQt();
     LoadProgramFonts();
     QApplication::setFont(ProgramFont());
 }

@@ -104,6 +104,20 @@ void TDlgOpenSave::ChkShedeInviateClick() {
     Aggiorna();
 }
 
+void TDlgOpenSave::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        BtnApriClick();
+        return;
+    default:
+        TDialogoVarno::keyPressEvent(event);
+    }
+}
+
 void TDlgOpenSave::BtnApriClick() {
     QListWidgetItem* current = m_lboxSchede->currentItem();
     if (!current || !current->isSelected())

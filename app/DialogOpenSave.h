@@ -31,6 +31,8 @@ public slots:
     void BtnApriClick();
 
 protected:
+    // Enter opens the selected form, Esc closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

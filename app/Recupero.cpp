@@ -388,7 +388,11 @@ bool Recupero::offri(bool* nuovaScheda, QString* percorsoScheda) {
             .arg(testoCampo(prova, "S1_Squadra"), testoCampo(prova, "S1_SchedaN"),
                  data.toString(QStringLiteral("dd/MM/yyyy")));
     if (Messaggio(testo, kCaption, MB::YesNo | MB::IconQuestion) != MB::IdYes) {
-        mettiDaParte();
+        // Kept, not lost: the status bar says where it went.
+        if (const QString dest = mettiDaParte(); !dest.isEmpty())
+            m_window->statusBar()->showMessage(
+                QStringLiteral("La scheda non recuperata è stata messa da parte in \"%1\".")
+                    .arg(QDir::toNativeSeparators(dest)));
         return false;
     }
     m_scheda->loadFromFile(percorsoCopia());

@@ -17,6 +17,7 @@
 #include "record/FormStore.h"
 #include "record/IniDati.h"
 #include "record/IniFile.h"
+#include "record/NativePath.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "transmission/DlgInvia.h"
@@ -37,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -195,6 +197,13 @@ TWinMain::TWinMain(QWidget* parent)
     });
 
     statusBar()->setFixedHeight(kStatusHeight);
+    m_statoScheda = new QLabel(statusBar());
+    m_statoScheda->setObjectName(QStringLiteral("StatoScheda"));
+    statusBar()->addPermanentWidget(m_statoScheda);
+    // The state shown follows every change of the record, typing included (it enters editing).
+    connect(m_tblScheda, &Dataset::stateChanged, this, &TWinMain::AggiornaStato);
+    connect(m_tblScheda, &Dataset::fieldChanged, this, &TWinMain::AggiornaStato);
+    connect(m_tblScheda, &Dataset::recordChanged, this, &TWinMain::AggiornaStato);
     m_lblZoom = new QLabel(statusBar());
     m_lblZoom->setObjectName(QStringLiteral("LblZoom"));
     statusBar()->addPermanentWidget(m_lblZoom);
@@ -211,24 +220,32 @@ TWinMain::~TWinMain() {
 }
 
 void TWinMain::buildMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnFile"));
-    auto add = [this, file](const char* name, const QString& caption, void (TWinMain::*slot)()) {
+    auto add = [this, file](const char* name, const QString& caption, const char* keys,
+                            void (TWinMain::*slot)()) {
         QAction* a = file->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
+        if (keys)
+            a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    m_mnNuovo = add("mnNuovo", QStringLiteral("Nuovo"), &TWinMain::mnNuovoClick);
-    m_mnApri = add("mnApri", QStringLiteral("Apri ..."), &TWinMain::mnApriClick);
-    m_mnSalva = add("mnSalva", QStringLiteral("Salva"), &TWinMain::mnSalvaClick);
-    m_mnChiudi = add("mnChiudi", QStringLiteral("Chiudi"), &TWinMain::mnChiudiClick);
-    m_mnStampa = add("mnStampa", QStringLiteral("Stampa ..."), &TWinMain::mnStampaClick);
-    m_mnEsportaPdf = add("mnEsportaPdf", QStringLiteral("Esporta PDF ..."), &TWinMain::mnEsportaPdfClick);
+    m_mnNuovo = add("mnNuovo", QStringLiteral("&Nuovo"), "Ctrl+N", &TWinMain::mnNuovoClick);
+    m_mnApri = add("mnApri", QStringLiteral("&Apri ..."), "Ctrl+O", &TWinMain::mnApriClick);
+    m_mnSalva = add("mnSalva", QStringLiteral("&Salva"), "Ctrl+S", &TWinMain::mnSalvaClick);
+    m_mnChiudi = add("mnChiudi", QStringLiteral("&Chiudi"), "Ctrl+W", &TWinMain::mnChiudiClick);
+    m_mnStampa = add("mnStampa", QStringLiteral("S&tampa ..."), "Ctrl+P", &TWinMain::mnStampaClick);
+    m_mnEsportaPdf =
+        add("mnEsportaPdf", QStringLiteral("Es&porta PDF ..."), nullptr, &TWinMain::mnEsportaPdfClick);
     file->addSeparator();
-    m_mnInvia = add("mnInvia", QStringLiteral("Invia ..."), &TWinMain::mnInviaClick);
+    m_mnInvia = add("mnInvia", QStringLiteral("&Invia ..."), "Ctrl+I", &TWinMain::mnInviaClick);
     file->addSeparator();
-    m_mnEsci = add("mnEsci", QStringLiteral("Esci"), &TWinMain::mnEsciClick);
+    m_mnEsci = add("mnEsci", QStringLiteral("&Esci"), nullptr, &TWinMain::mnEsciClick);
+    // F10 opens the menu, as Alt+F does.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this,
+            [this, file] { menuBar()->setActiveAction(file->menuAction()); });
 }
 
 void TWinMain::buildMenuVista() {
@@ -435,6 +452,29 @@ void TWinMain::AggiornaComandi() {
     m_mnSalva->setEnabled(open);
     m_mnStampa->setEnabled(open);
     m_mnEsportaPdf->setEnabled(open);
+    if (open && std::exchange(m_focusAlPrimo, false) && m_pagina1) {
+        // The pages have just been reset: the typing starts at the first stop of page 1, which
+        // lies at the top of the page as shown.
+        if (QWidget* primo = m_pagina1->primoControllo())
+            primo->setFocus(Qt::OtherFocusReason);
+        m_pagina1->scrollToOrigin();
+    }
+    AggiornaStato();
+}
+
+void TWinMain::AggiornaStato() {
+    QString testo;
+    if (m_tblScheda->active()) {
+        testo = m_percorsoScheda.isEmpty() ? QStringLiteral("Scheda nuova")
+                                           : NativePath::display(QFileInfo(m_percorsoScheda).fileName());
+        if (m_tblScheda->editing() || m_tblScheda->changeCount() > 0) {
+            m_salvataAlle = QTime();
+            testo += QStringLiteral("  -  Modifiche non salvate");
+        } else if (m_salvataAlle.isValid()) {
+            testo += QStringLiteral("  -  Salvata alle ") + m_salvataAlle.toString(QStringLiteral("HH:mm"));
+        }
+    }
+    m_statoScheda->setText(testo);
 }
 
 std::array<TWinSuperPagina*, 3> TWinMain::pagine() const {
@@ -442,6 +482,7 @@ std::array<TWinSuperPagina*, 3> TWinMain::pagine() const {
 }
 
 void TWinMain::ResetPagine() {
+    m_focusAlPrimo = true;
     m_pgCtrl->setCurrentWidget(m_tsPagina1);
     for (TWinSuperPagina* p : pagine())
         if (p)
@@ -640,6 +681,8 @@ bool TWinMain::SalvaScheda() {
     RicordaDatiScheda(*m_tblScheda, dati);
     ScriviIni(*m_iniFile, dati);
     m_nuovaScheda = false;
+    m_salvataAlle = QTime::currentTime();
+    AggiornaStato();
     RipristinaCursore();
     return true;
 }

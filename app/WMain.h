@@ -3,6 +3,7 @@
 #include "app/ControlloPagine.h"
 
 #include <QMainWindow>
+#include <QTime>
 #include <array>
 #include <functional>
 #include <memory>
@@ -90,6 +91,10 @@ public:
     bool PagineCostruite() const { return m_pagina3 != nullptr; }
 
     void AggiornaComandi();
+    // The status bar: the open form's file name or "Scheda nuova", whether it has changes not
+    // saved, the time of the last save.
+    void AggiornaStato();
+    QLabel* StatoScheda() const { return m_statoScheda; }
     void ResetPagine();
     void InserisciPagina(TWinSuperPagina* page, QWidget* tabSheet);
 
@@ -162,6 +167,9 @@ private:
     TWinPagina2* m_pagina2 = nullptr;
     TWinPagina3* m_pagina3 = nullptr;
     bool m_costruzioneAvviata = false;
+    bool m_focusAlPrimo = false; // the pages were reset: the next shown form starts at the top
+    QLabel* m_statoScheda = nullptr;
+    QTime m_salvataAlle;
     QAction* m_mnNuovo = nullptr;
     QAction* m_mnApri = nullptr;
     QAction* m_mnSalva = nullptr;

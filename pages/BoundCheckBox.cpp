@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -71,6 +72,14 @@ bool BoundCheckBox::writeValue(Field* f, QString*) {
         break;
     }
     return true;
+}
+
+void BoundCheckBox::paintEvent(QPaintEvent* event) {
+    QCheckBox::paintEvent(event);
+    if (hasFocus()) {
+        QPainter p(this);
+        DrawFocusFrame(p, rect());
+    }
 }
 
 void BoundCheckBox::nextCheckState() {

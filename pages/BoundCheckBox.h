@@ -20,6 +20,8 @@ protected:
     void showValue(const QVariant& value) override;
     bool writeValue(Field* field, QString* refusal) override;
     void nextCheckState() override;
+    // The focus shows as a frame around the box, which has no caption to underline.
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
 BoundChoiceBox::BoundChoiceBox(QWidget* parent) : QComboBox(parent), BoundControl(this) {
@@ -11,6 +12,7 @@ BoundChoiceBox::BoundChoiceBox(QWidget* parent) : QComboBox(parent), BoundContro
     setEditable(false);
     setMaxVisibleItems(16);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+        aggiornaSuggerimento();
         if (m_showing)
             return;
         if (!markModified())
@@ -46,6 +48,20 @@ bool BoundChoiceBox::writeValue(Field* f, QString*) {
     else
         f->setValue(v);
     return true;
+}
+
+void BoundChoiceBox::aggiornaSuggerimento() {
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect testo =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const QString t = currentText();
+    setToolTip(fontMetrics().horizontalAdvance(t) > testo.width() ? t : QString());
+}
+
+void BoundChoiceBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    aggiornaSuggerimento();
 }
 
 void BoundChoiceBox::keyPressEvent(QKeyEvent* event) {

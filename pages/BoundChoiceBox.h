@@ -24,7 +24,11 @@ protected:
     // The wheel changes the value only while the box has the focus; otherwise it scrolls the page.
     void wheelEvent(QWheelEvent* event) override;
 
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // A choice whose text the box cuts shows whole as the box's tooltip.
+    void aggiornaSuggerimento();
     QList<ControlItem> m_items;
     bool m_showing = false;
 };

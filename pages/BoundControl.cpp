@@ -1,6 +1,7 @@
 #include "pages/BoundControl.h"
 
 #include "pages/DataSource.h"
+#include "record/Cp1252.h"
 #include "record/Dataset.h"
 #include "record/Field.h"
 #include "record/VarnoError.h"
@@ -9,15 +10,96 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMainWindow>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolTip>
 #include <QWidget>
 
 namespace {
 int g_beeps = 0;
+QString g_avviso;
+
+QString equivalente(char32_t c) {
+    switch (c) {
+    case U'\u2265':
+        return QStringLiteral(">=");
+    case U'\u2264':
+        return QStringLiteral("<=");
+    case U'\u2192':
+        return QStringLiteral("->");
+    case U'\u2190':
+        return QStringLiteral("<-");
+    case U'\u21d2':
+        return QStringLiteral("=>");
+    case U'\u2260':
+        return QStringLiteral("<>");
+    case U'\u2212':
+    case U'\u2010':
+    case U'\u2011':
+        return QStringLiteral("-");
+    case U'\u2032':
+        return QStringLiteral("'");
+    case U'\u2033':
+        return QStringLiteral("\"");
+    default:
+        return {};
+    }
+}
 } // namespace
+
+QString BoundControl::AdattaTesto(const QString& text, QString* avviso) {
+    QString out;
+    QStringList cambiati, tolti;
+    for (char32_t c : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        if (Cp1252::canEncode(ch)) {
+            out += ch;
+        } else if (const QString eq = equivalente(c); !eq.isEmpty()) {
+            out += eq;
+            if (!cambiati.contains(ch))
+                cambiati << ch;
+        } else if (!tolti.contains(ch)) {
+            tolti << ch;
+        }
+    }
+    QStringList note;
+    for (const QString& ch : std::as_const(cambiati))
+        note << QStringLiteral("%1 scritto come %2").arg(ch, equivalente(ch.toUcs4().value(0)));
+    if (!tolti.isEmpty())
+        note << QStringLiteral("tolto %1: la scheda non può contenerlo").arg(tolti.join(u' '));
+    if (avviso)
+        *avviso = note.join(QStringLiteral("; "));
+    return out;
+}
+
+void BoundControl::avvisa(const QString& testo) {
+    if (testo.isEmpty())
+        return;
+    g_avviso = testo;
+    QToolTip::showText(m_self->mapToGlobal(QPoint(0, m_self->height())), testo, m_self, {}, 5000);
+    if (auto* main = qobject_cast<QMainWindow*>(m_self->window()))
+        main->statusBar()->showMessage(testo, 8000);
+}
+
+QString BoundControl::ultimoAvviso() {
+    return g_avviso;
+}
 
 void BoundControl::Beep() {
     ++g_beeps;
     QApplication::beep();
+}
+
+void BoundControl::DrawFocusFrame(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgb(FocusColour));
+    QRegion frame(rect);
+    frame -= QRegion(rect.adjusted(FocusWidth, FocusWidth, -FocusWidth, -FocusWidth));
+    painter.setClipRegion(frame);
+    painter.drawRect(rect);
+    painter.restore();
 }
 
 int BoundControl::beepCount() {
@@ -71,6 +153,7 @@ void BoundControl::dataChanged() {
     if (m_updating)
         return;
     m_modified = false;
+    m_scartato.reset();
     showValue(fieldValue());
 }
 

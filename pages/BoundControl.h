@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <optional>
+#include <utility>
 
 #include "pages/DataSource.h"
 class Dataset;
 class Field;
 class QFocusEvent;
+class QPainter;
+class QRect;
 class QWidget;
 
 // What every bound control shares: its data source and field, the flag of a change made by the
@@ -50,6 +55,23 @@ public:
     // Called by a data source that is being destroyed.
     void dataSourceGone(DataSource* source);
 
+    // The colour that marks the focused control: the border of a text box, the frame around a
+    // check box or the chosen radio button. It stands out from the unfocused border (127, 157, 185)
+    // and from the black and grey of the printed page.
+    static constexpr QRgb FocusColour = 0xff0054e3;
+    static constexpr int FocusWidth = 2;
+    // Draws the focus frame inside `rect`.
+    static void DrawFocusFrame(QPainter& painter, const QRect& rect);
+
+    // Text for a Windows-1252 field: a character the code page cannot hold becomes its well-known
+    // spelling (">=" for "≥", "->" for "→") or is left out. `avviso` gets a short Italian note of
+    // what changed, empty when nothing did.
+    static QString AdattaTesto(const QString& text, QString* avviso);
+    // Shows a short note beside the control (and in the window's status bar) and keeps it as the
+    // last one shown, for tests.
+    void avvisa(const QString& testo);
+    static QString ultimoAvviso();
+
     // The beep of a refused key; counted, so that tests can tell it happened.
     static void Beep();
     static int beepCount();
@@ -69,8 +91,13 @@ protected:
     // The user changed the control: the record enters editing. False when no record is open (the
     // control should then refuse the change).
     bool markModified();
-    // Restores the field's value after Esc.
+    // Restores the field's value after Esc; the text it discards is kept for a Ctrl+Z straight
+    // after (scartato), until the user changes the control or the record shows anew.
     void reset();
+    void discard(const QString& text) { m_scartato = text; }
+    // The text the last Esc discarded, handed back once; nullopt when there is none.
+    std::optional<QString> takeDiscarded() { return std::exchange(m_scartato, std::nullopt); }
+    void forgetDiscarded() { m_scartato.reset(); }
     // Focus loss: writes the pending value. Focus moving to a popup or another window is not
     // leaving the control.
     void handleFocusOut(QFocusEvent* event);
@@ -81,4 +108,5 @@ private:
     QString m_field;
     bool m_modified = false;
     bool m_updating = false;
+    std::optional<QString> m_scartato;
 };

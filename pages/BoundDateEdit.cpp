@@ -78,7 +78,10 @@ BoundDateEdit::BoundDateEdit(QWidget* parent)
     connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate d) { pick(d); });
 
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (!m_showing && !modified() && !markModified())
+        if (m_showing)
+            return;
+        forgetDiscarded();
+        if (!modified() && !markModified())
             showValue(fieldValue());
     });
     showText(QString());
@@ -164,10 +167,22 @@ void BoundDateEdit::openCalendar() {
 
 void BoundDateEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        const QString typed = text();
+        const bool discarding = modified();
         reset();
+        if (discarding)
+            discard(typed);
         selectAll();
         event->accept();
         return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        // Ctrl+Z straight after Esc brings back the date Esc discarded.
+        if (const std::optional<QString> back = takeDiscarded(); back && markModified()) {
+            showText(*back);
+            event->accept();
+            return;
+        }
     }
     if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_F4) &&
         (event->key() == Qt::Key_F4 || event->modifiers() & Qt::AltModifier)) {

@@ -17,6 +17,8 @@ public:
 
     // Characters accepted for a string field; -1 takes the field's size.
     void setMaxChars(int chars);
+    // The characters the field takes (32767 for no limit).
+    int limite() const { return m_limite; }
 
 protected:
     void showValue(const QVariant& value) override;
@@ -30,4 +32,5 @@ private:
     void applyLimit();
 
     int m_maxChars = -1;
+    int m_limite = 32767;
 };

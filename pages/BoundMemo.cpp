@@ -14,10 +14,15 @@ BoundMemo::BoundMemo(QWidget* parent) : QPlainTextEdit(parent), BoundControl(thi
     setTabChangesFocus(true);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid black; background: white; }"
+                                 "QPlainTextEdit:focus { border: 2px solid #0054e3; }"));
     // The text where the printed form puts it: kTextInset from the edge, the frame included.
     document()->setDocumentMargin(kTextInset - lineWidth());
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_showing && !modified() && !markModified())
+        if (m_showing)
+            return;
+        forgetDiscarded();
+        if (!modified() && !markModified())
             showValue(fieldValue());
     });
 }
@@ -42,13 +47,34 @@ bool BoundMemo::writeValue(Field* f, QString*) {
 
 void BoundMemo::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        const QString typed = toPlainText();
+        const bool discarding = modified();
         reset();
+        if (discarding)
+            discard(typed);
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Undo)) {
+        // Ctrl+Z straight after Esc brings back the text Esc discarded.
+        if (const std::optional<QString> back = takeDiscarded(); back && markModified()) {
+            m_showing = true;
+            setPlainText(*back);
+            m_showing = false;
+            moveCursor(QTextCursor::End);
+            event->accept();
+            return;
+        }
+    }
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint() && !Cp1252::canEncode(typed)) {
-        BoundControl::Beep();
+        QString avviso;
+        const QString scritto = AdattaTesto(typed, &avviso);
+        if (scritto.isEmpty())
+            BoundControl::Beep();
+        else
+            insertPlainText(scritto);
+        avvisa(avviso);
         event->accept();
         return;
     }
@@ -57,7 +83,9 @@ void BoundMemo::keyPressEvent(QKeyEvent* event) {
 
 void BoundMemo::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText() && !Cp1252::canEncode(source->text())) {
-        BoundControl::Beep();
+        QString avviso;
+        insertPlainText(AdattaTesto(source->text(), &avviso));
+        avvisa(avviso);
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);

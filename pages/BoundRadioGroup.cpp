@@ -125,7 +125,7 @@ void BoundRadioGroup::updateMask() {
     if (hasFocus() && m_index < 0)
         region = QRegion(rect()).subtracted(QRegion(rect().adjusted(2, 2, -2, -2)));
     for (QRadioButton* b : std::as_const(m_buttons))
-        region += b->geometry().adjusted(-1, -1, 1, 1);
+        region += b->geometry().adjusted(-FocusWidth, -FocusWidth, FocusWidth, FocusWidth);
     setMask(region);
 }
 
@@ -178,12 +178,10 @@ void BoundRadioGroup::paintEvent(QPaintEvent*) {
     if (!hasFocus())
         return;
     // The focus shows around the selected button, or around the group when none is selected.
-    QStyleOptionFocusRect opt;
-    opt.initFrom(this);
-    opt.rect = m_index >= 0 ? m_buttons[m_index]->geometry().adjusted(-1, -1, 1, 1) : rect();
-    opt.backgroundColor = Qt::white;
     QPainter p(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+    DrawFocusFrame(p, m_index >= 0 ? m_buttons[m_index]->geometry().adjusted(-FocusWidth, -FocusWidth,
+                                                                             FocusWidth, FocusWidth)
+                                   : rect());
 }
 
 void BoundRadioGroup::keyPressEvent(QKeyEvent* event) {

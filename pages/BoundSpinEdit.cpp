@@ -15,8 +15,10 @@ BoundSpinEdit::BoundSpinEdit(QWidget* parent) : QSpinBox(parent), BoundControl(t
     setAccelerated(false);
     setKeyboardTracking(true);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (!m_showing)
+        if (!m_showing) {
             m_null = false;
+            forgetDiscarded();
+        }
         if (!m_showing && !modified() && !markModified())
             showValue(fieldValue());
     });
@@ -78,10 +80,25 @@ bool BoundSpinEdit::writeValue(Field* f, QString*) {
 
 void BoundSpinEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        const QString typed = lineEdit()->text();
+        const bool discarding = modified();
         reset();
+        if (discarding)
+            discard(typed);
         selectAll();
         event->accept();
         return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        // Ctrl+Z straight after Esc brings back the number Esc discarded.
+        if (const std::optional<QString> back = takeDiscarded(); back && markModified()) {
+            m_showing = true;
+            m_null = false;
+            lineEdit()->setText(*back);
+            m_showing = false;
+            event->accept();
+            return;
+        }
     }
     QSpinBox::keyPressEvent(event);
 }

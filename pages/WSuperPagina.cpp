@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -52,21 +53,69 @@ TWinSuperPagina::TWinSuperPagina(Dataset* dataset, QWidget* parent) : QWidget(pa
     layout->addWidget(m_sbPg);
     updateExtent();
 
-    // However the focus comes to a control (Tab from outside the page, a refusal that gives it
-    // back, the keys), the surface scrolls the whole control into view. A control clicked is
-    // already in view: moving it under the pressed button would lose the click.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (QApplication::mouseButtons() != Qt::NoButton)
-            return;
-        QWidget* control = now;
-        while (control && control->parentWidget() != m_surface)
-            control = control->parentWidget();
-        if (control)
-            m_sbPg->ensureWidgetVisible(control, 8, 8);
-    });
     // Ctrl with the wheel anywhere over the surface zooms, before a control under the mouse
-    // would take the wheel for itself.
+    // would take the wheel for itself; the focus coming to a control scrolls it into view.
     qApp->installEventFilter(this);
+}
+
+void TWinSuperPagina::seguiFuoco(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // The focus brought by the keyboard (Tab, a refusal that gives it back, a reset) shows the
+        // control with what is printed around it. A click is already in view, and moving the page
+        // under the pressed button would lose it; the focus coming back with the window (a dialog
+        // closed) leaves the page where the user left it.
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;
+        default:
+            if (QApplication::mouseButtons() == Qt::NoButton) {
+                QWidget* control = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+                while (control && control->parentWidget() != m_surface)
+                    control = control->parentWidget();
+                if (control)
+                    mostraControllo(control);
+            }
+        }
+    }
+}
+
+void TWinSuperPagina::mostraControllo(QWidget* control) {
+    // The control's rectangle with room for its printed label (left of it or above it) and a
+    // little below; the whole of it when it fits, else its top with the label.
+    const int m = qRound(MargineEtichetta * m_zoom);
+    const QRect voluto = control->geometry().adjusted(-m, -m, 8, 8);
+    const QRect visto(-m_surface->pos(), m_sbPg->viewport()->size());
+    if (visto.contains(control->geometry()) && visto.contains(voluto))
+        return;
+    QScrollBar* v = m_sbPg->verticalScrollBar();
+    QScrollBar* h = m_sbPg->horizontalScrollBar();
+    if (voluto.height() > visto.height() || voluto.top() < visto.top())
+        v->setValue(voluto.top());
+    else if (voluto.bottom() > visto.bottom())
+        v->setValue(voluto.bottom() - visto.height() + 1);
+    if (voluto.width() > visto.width() || voluto.left() < visto.left())
+        h->setValue(voluto.left());
+    else if (voluto.right() > visto.right())
+        h->setValue(voluto.right() - visto.width() + 1);
+}
+
+QWidget* TWinSuperPagina::primoControllo() const {
+    // The stops of the page are chained in tab order: the first is the one no stop precedes.
+    QWidget* primo = nullptr;
+    for (QWidget* w : m_controlList)
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden()) {
+            primo = w;
+            break;
+        }
+    for (int guard = 0; primo && guard < m_controlList.size(); ++guard) {
+        QWidget* prima = primo->previousInFocusChain();
+        if (!prima || !m_controlList.contains(prima) || !(prima->focusPolicy() & Qt::TabFocus))
+            break;
+        primo = prima;
+    }
+    return primo;
 }
 
 DataSource* TWinSuperPagina::dataSource(int index) {
@@ -216,6 +265,7 @@ void TWinSuperPagina::applyZoom() {
 }
 
 bool TWinSuperPagina::eventFilter(QObject* watched, QEvent* event) {
+    seguiFuoco(watched, event);
     if (event->type() != QEvent::Wheel)
         return QWidget::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);

@@ -49,6 +49,14 @@ public:
 
     // Scrolls to the top left.
     void scrollToOrigin();
+    // The first control of the page's tab order.
+    QWidget* primoControllo() const;
+    // Room kept around a control scrolled into view by the keyboard, for its printed label.
+    static constexpr int MargineEtichetta = 48;
+    // Scrolls the surface so that the control shows with its label.
+    void mostraControllo(QWidget* control);
+    // The focus coming to a control of the page by the keyboard shows it with its label.
+    void seguiFuoco(QObject* watched, QEvent* event);
 
     // Shows printed page 1 to 3 under the controls, painted at the page's scale, and grows the
     // surface to the union of the picture and the controls.

@@ -9,7 +9,7 @@ VARNO_BIN=$VARNO_BUILD/bin
 
 varno_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev curl
+    qt6-base-dev qt6-translations-l10n curl
     fonts-wine fonts-dejavu-core
     libwmf-dev fonts-urw-base35
     libxlsxwriter-dev libproj-dev

@@ -3,7 +3,9 @@
 #include "form/ProgramFont.h"
 #include "record/FormStore.h"
 #include "record/IniDati.h"
+#include "record/NativePath.h"
 #include "record/VarnoError.h"
+#include "transmission/HttpTransport.h"
 #include "transmission/InvioSchede.h"
 #include "ui/ElencoSchede.h"
 #include "ui/ExeDir.h"
@@ -43,14 +45,16 @@ int dalBasso(int h, int designY) {
     return h - (kClientHeight - designY);
 }
 
-// A range of 0 to 0 (one file to send) is an empty bar, not the toolkit's busy indicator.
+// A range of 0 to 0 (one file to send) is the toolkit's moving busy indicator while the call
+// waits, and an empty bar otherwise.
 class BarraAvanzamento : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
+    bool attesa = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (minimum() != maximum()) {
+        if (minimum() != maximum() || attesa) {
             QProgressBar::paintEvent(event);
             return;
         }
@@ -107,6 +111,11 @@ TDialogInvia::TDialogInvia(QWidget* owner, const IniFile* iniFile)
     m_actInvia->setObjectName(QStringLiteral("actInvia"));
     connect(m_actInvia, &QAction::triggered, this, &TDialogInvia::actInviaExecute);
 
+    m_btnInterrompi = new QPushButton(QStringLiteral("Interrompi"), this);
+    m_btnInterrompi->setObjectName(QStringLiteral("BtnInterrompi"));
+    m_btnInterrompi->hide();
+    connect(m_btnInterrompi, &QPushButton::clicked, this, &TDialogInvia::BtnInterrompiClick);
+
     m_btnInvia = new QPushButton(m_actInvia->text(), this);
     m_btnInvia->setObjectName(QStringLiteral("BtnInvia"));
     connect(m_btnInvia, &QPushButton::clicked, m_actInvia, &QAction::trigger);
@@ -115,7 +124,7 @@ TDialogInvia::TDialogInvia(QWidget* owner, const IniFile* iniFile)
         m_btnInvia->setEnabled(m_actInvia->isEnabled());
     });
     // No button is the dialog's default one: Enter in a text box sends nothing by itself.
-    for (QPushButton* b : {m_btnSelectAll, m_btnInvia}) {
+    for (QPushButton* b : {m_btnSelectAll, m_btnInvia, m_btnInterrompi}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -168,7 +177,40 @@ void TDialogInvia::AbilitaComandi(bool abilita) {
     actInviaUpdate();
 }
 
+void TDialogInvia::BtnInterrompiClick() {
+    m_interrotto = true;
+    if (m_invio)
+        m_invio->servizio().transport().interrompi();
+}
+
+QString TDialogInvia::TestoErrore(const VarnoError& e, const QString& indirizzo, int attesaMs) {
+    QString riga;
+    switch (HttpTransport::Guasto(e.code())) {
+    case HttpTransport::Guasto::Rifiutata:
+        riga = QStringLiteral("Impossibile contattare il server %1: connessione rifiutata.").arg(indirizzo);
+        break;
+    case HttpTransport::Guasto::NonTrovato:
+        riga = QStringLiteral("Impossibile contattare il server %1: indirizzo sconosciuto.").arg(indirizzo);
+        break;
+    case HttpTransport::Guasto::TempoScaduto:
+        riga = QStringLiteral("Il server non ha risposto entro %1 secondi.").arg(attesaMs / 1000);
+        break;
+    case HttpTransport::Guasto::Altro:
+        riga = QStringLiteral("Impossibile contattare il server %1.").arg(indirizzo);
+        break;
+    default:
+        if (e.code() == InvioSchede::ErroreDelServer)
+            riga = QStringLiteral("Il server %1 ha risposto con un errore.").arg(indirizzo);
+        break;
+    }
+    return riga.isEmpty() ? e.message() : riga + QStringLiteral("\r\r") + e.message();
+}
+
 void TDialogInvia::FineInvio() {
+    m_invio = nullptr;
+    static_cast<BarraAvanzamento*>(m_progressBar)->attesa = false;
+    m_btnInterrompi->hide();
+    m_btnInvia->show();
     m_progressBar->hide();
     m_btnSelectAll->show();
     m_invioInCorso = false;
@@ -200,6 +242,9 @@ void TDialogInvia::actInviaExecute() {
 
     const auto mostra = [this](const QString& testo) { CurrentPrompter()->information(this, testo); };
     const auto mostraErrore = [&](const QString& testo) { mostra(InvioSchede::testoMostrato(testo)); };
+    QString indirizzo;
+    int attesaMs = HttpTransport::kTimeoutInattivitaMs;
+    m_interrotto = false;
     try {
         QStringList selezione;
         QStringList risultati;
@@ -211,24 +256,41 @@ void TDialogInvia::actInviaExecute() {
             return;
         }
 
-        InvioSchede invio(m_iniFile ? LeggiIndirizzoServer(*m_iniFile) : QString());
+        indirizzo = m_iniFile ? LeggiIndirizzoServer(*m_iniFile) : QString();
+        InvioSchede invio(indirizzo);
         invio.chiediAggiornamento = [](const QString& nome) {
             return Messaggio(InvioSchede::domandaAggiornamento(nome), QStringLiteral("ATTENZIONE!!!"),
                              MB::YesNo | MB::IconQuestion) == MB::IdYes;
         };
+        // The clicks reach the dialog while a call waits: only Interrompi is enabled then.
+        invio.servizio().transport().setInputDurante(true);
+        attesaMs = invio.servizio().transport().timeoutInattivitaMs();
+        m_invio = &invio;
 
         m_progressBar->setRange(0, int(selezione.size()) - 1);
         m_progressBar->setValue(0);
+        static_cast<BarraAvanzamento*>(m_progressBar)->attesa = true;
         m_progressBar->show();
         m_btnSelectAll->hide();
+        m_btnInvia->hide();
+        m_btnInterrompi->show();
+        m_btnInterrompi->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
 
         const QString daInviare = CartellaDaInviare(ExeDir());
         const QString inviati = CartellaInviati(ExeDir());
-        for (int i = 0; i < selezione.size(); ++i) {
+        int i = 0;
+        for (; i < selezione.size() && !m_interrotto; ++i) {
             const QString& nome = selezione.at(i);
-            const InvioSchede::Risultato r =
-                invio.inviaScheda(daInviare + nome, inviati, m_edNomeUtente->text(), m_edPassword->text());
+            InvioSchede::Risultato r;
+            try {
+                r = invio.inviaScheda(daInviare + nome, inviati, m_edNomeUtente->text(),
+                                      m_edPassword->text());
+            } catch (const VarnoError&) {
+                if (m_interrotto)
+                    break; // the form stays where it is, listed as not sent
+                throw;
+            }
             if (r.esito == InvioSchede::Esito::Saltata)
                 continue;
             if (r.esito == InvioSchede::Esito::ErroreServer) {
@@ -240,10 +302,15 @@ void TDialogInvia::actInviaExecute() {
             m_progressBar->setValue(i);
             QCoreApplication::processEvents();
         }
+        if (m_interrotto) {
+            for (; i < selezione.size(); ++i)
+                risultati.append(InvioSchede::rigaNonInviata(NativePath::display(selezione.at(i))));
+            risultati.prepend(QStringLiteral("Invio interrotto: le schede non inviate restano da inviare."));
+        }
         if (!risultati.isEmpty())
             mostra(InvioSchede::riepilogo(risultati, QStringLiteral("\r\n")));
     } catch (const VarnoError& e) {
-        mostraErrore(e.message());
+        mostraErrore(TestoErrore(e, indirizzo, attesaMs));
     } catch (const std::exception& e) {
         mostraErrore(QString::fromLocal8Bit(e.what()));
     }
@@ -277,6 +344,7 @@ void TDialogInvia::resizeEvent(QResizeEvent* event) {
     m_edPassword->setGeometry(kEditX, dalBasso(h, kPasswordY), kEditW, kEditH);
     m_btnInvia->setGeometry(kInviaX, dalBasso(h, kInviaY),
                             qMax(20, w - (kClientWidth - kInviaX - kInviaW) - kInviaX), kInviaH);
+    m_btnInterrompi->setGeometry(m_btnInvia->geometry());
 }
 
 void TDialogInvia::closeEvent(QCloseEvent* event) {
@@ -285,6 +353,14 @@ void TDialogInvia::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TDialogInvia::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        reject(); // does nothing while a send runs
+        return;
+    }
+    TDialogoVarno::keyPressEvent(event);
 }
 
 void TDialogInvia::reject() {

@@ -30,10 +30,16 @@ public:
     QLabel* LblPassword() const { return m_lblPassword; }
     QLineEdit* EdPassword() const { return m_edPassword; }
     QPushButton* BtnInvia() const { return m_btnInvia; }
+    // Shown in place of BtnInvia while a send runs: ends the call in progress and skips the rest.
+    QPushButton* BtnInterrompi() const { return m_btnInterrompi; }
     QAction* actInvia() const { return m_actInvia; }
 
     // True from the start to the end of a send.
     bool InvioInCorso() const { return m_invioInCorso; }
+
+    // The error of a send as the user reads it: for a failure of the network or of the server,
+    // one Italian line saying what happened, then the error's own text.
+    static QString TestoErrore(const class VarnoError& e, const QString& indirizzo, int attesaMs);
 
     // Fills the list with the forms of the to-send folder.
     void ElencaSchede();
@@ -43,6 +49,7 @@ public slots:
     void LboxSchedeDblClick();
     void actInviaUpdate();
     void actInviaExecute();
+    void BtnInterrompiClick();
     // Closing waits for the end of a running send.
     void reject() override;
 
@@ -50,6 +57,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the dialog when no send runs.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -58,6 +67,8 @@ private:
 
     const IniFile* m_iniFile;
     bool m_invioInCorso = false;
+    bool m_interrotto = false;
+    class InvioSchede* m_invio = nullptr; // the send running
 
     QLabel* m_lblSchede;
     QListWidget* m_lboxSchede;
@@ -68,5 +79,6 @@ private:
     QLabel* m_lblPassword;
     QLineEdit* m_edPassword;
     QPushButton* m_btnInvia;
+    QPushButton* m_btnInterrompi;
     QAction* m_actInvia;
 };

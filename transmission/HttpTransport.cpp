@@ -286,6 +286,11 @@ void HttpTransport::chiudiConnessioni() {
     m_chiave.clear();
 }
 
+void HttpTransport::interrompi() {
+    if (m_interrompi)
+        m_interrompi();
+}
+
 HttpTransport::Risposta HttpTransport::post(const QUrl& url, const QList<Header>& headers,
                                             const QByteArray& body) {
     if (m_inCorso)
@@ -357,16 +362,23 @@ HttpTransport::Risposta HttpTransport::scambio(const Connessione& c, const QByte
     limiteChiamata.setSingleShot(true);
     LettoreRisposta lettore;
     QString errore;
+    Guasto guasto = Guasto::Nessuno;
     QStringList erroriSsl;
     bool finito = false;
 
-    const auto termina = [&](const QString& testo) {
+    const auto termina = [&](const QString& testo, Guasto tipo = Guasto::Altro) {
         if (finito)
             return;
         finito = true;
         errore = testo;
+        guasto = testo.isEmpty() ? Guasto::Nessuno : tipo;
         loop.quit();
     };
+    m_interrompi = [&] { termina(QStringLiteral("Operation canceled"), Guasto::Interrotta); };
+    struct Fine {
+        std::function<void()>& f;
+        ~Fine() { f = nullptr; }
+    } fine{m_interrompi};
     const auto leggi = [&] {
         if (finito)
             return;
@@ -410,12 +422,16 @@ HttpTransport::Risposta HttpTransport::scambio(const Connessione& c, const QByte
         if (e == QAbstractSocket::SslHandshakeFailedError && !erroriSsl.isEmpty())
             termina(QStringLiteral("SSL handshake failed: ") + erroriSsl.join(QLatin1String("; ")));
         else
-            termina(s->errorString());
+            termina(s->errorString(), e == QAbstractSocket::ConnectionRefusedError ? Guasto::Rifiutata
+                                      : e == QAbstractSocket::HostNotFoundError    ? Guasto::NonTrovato
+                                      : e == QAbstractSocket::SocketTimeoutError   ? Guasto::TempoScaduto
+                                                                                   : Guasto::Altro);
     });
     connect(s, &QAbstractSocket::disconnected, &loop, chiusura);
-    connect(&orologio, &QTimer::timeout, &loop, [&] { termina(QStringLiteral("Operation timed out")); });
+    connect(&orologio, &QTimer::timeout, &loop,
+            [&] { termina(QStringLiteral("Operation timed out"), Guasto::TempoScaduto); });
     connect(&limiteChiamata, &QTimer::timeout, &loop,
-            [&] { termina(QStringLiteral("Operation timed out")); });
+            [&] { termina(QStringLiteral("Operation timed out"), Guasto::TempoScaduto); });
     limiteChiamata.start(m_timeoutChiamataMs);
 
     if (nuova) {
@@ -441,7 +457,7 @@ HttpTransport::Risposta HttpTransport::scambio(const Connessione& c, const QByte
         invia();
     }
     if (!finito)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(m_inputDurante ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     orologio.stop();
     limiteChiamata.stop();
     s->disconnect(&loop);
@@ -449,6 +465,7 @@ HttpTransport::Risposta HttpTransport::scambio(const Connessione& c, const QByte
     Risposta risposta;
     if (!errore.isEmpty() || !lettore.finita()) {
         risposta.fallita = true;
+        risposta.guasto = guasto == Guasto::Nessuno ? Guasto::Altro : guasto;
         risposta.erroreClient = suUnaRiga(errore.isEmpty() ? QStringLiteral("Unknown error") : errore);
         chiudiConnessioni();
         return risposta;

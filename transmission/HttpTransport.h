@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QSslSocket;
@@ -24,13 +25,24 @@ class HttpTransport : public QObject {
 public:
     using Header = QPair<QByteArray, QByteArray>;
 
+    // What went wrong when no answer came back; raised with the error as its code.
+    enum class Guasto : int {
+        Nessuno = 0,
+        Rifiutata = 9101,    // the server refused the connection
+        NonTrovato = 9102,   // the host name is not known
+        TempoScaduto = 9103, // no answer within the time allowed
+        Interrotta = 9104,   // stopped by the user
+        Altro = 9105,
+    };
+
     struct Risposta {
         // true when no HTTP answer came back: refused, unreachable, timed out, bad certificate.
         bool fallita = false;
-        QString erroreClient; // the client's text for the failure, on one line
-        int stato = 0;        // HTTP status number
-        QString testoStato;   // HTTP reason phrase
-        QByteArray tipo;      // Content-Type of the answer
+        Guasto guasto = Guasto::Nessuno; // what kind of failure, for the user's message
+        QString erroreClient;            // the client's text for the failure, on one line
+        int stato = 0;                   // HTTP status number
+        QString testoStato;              // HTTP reason phrase
+        QByteArray tipo;                 // Content-Type of the answer
         QByteArray corpo;
     };
 
@@ -55,6 +67,12 @@ public:
     void setCaAggiuntive(const QList<QSslCertificate>& ca) { m_caAggiuntive = ca; }
     // Drops the kept-alive connection; the next call opens a new one.
     void chiudiConnessioni();
+    // Lets the user's input through while a call waits (a window offering to stop it); the
+    // window itself keeps everything else disabled.
+    void setInputDurante(bool accetta) { m_inputDurante = accetta; }
+    // Ends the call in progress at once as failed (Guasto::Interrotta). Nothing when none runs.
+    void interrompi();
+    int timeoutInattivitaMs() const { return m_timeoutInattivitaMs; }
 
 private:
     struct Connessione;
@@ -67,4 +85,6 @@ private:
     int m_timeoutChiamataMs = kTimeoutChiamataMs;
     QList<QSslCertificate> m_caAggiuntive;
     bool m_inCorso = false;
+    bool m_inputDurante = false;
+    std::function<void()> m_interrompi; // set while a call waits
 };

@@ -21,19 +21,26 @@ InvioSchede::Risultato InvioSchede::inviaScheda(const QString& percorso, const Q
     QString aInfo;
     bool OvewriteIfExist = false;
     // The form is held several times over while it travels (a large picture too): running out of
-    // memory is reported like any failed call.
-    const auto invia = [&] {
+    // memory is reported like any failed call. An error of the call without a code of the
+    // network's comes from the server's answer.
+    const auto chiama = [&] {
         return MemoryAsError([&] {
-            return m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
-                                         OvewriteIfExist, aInfo);
+            try {
+                return m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
+                                             OvewriteIfExist, aInfo);
+            } catch (const VarnoError& e) {
+                if (e.code() == 0)
+                    throw VarnoError(e.message(), ErroreDelServer);
+                throw;
+            }
         });
     };
-    bool esito = invia();
+    bool esito = chiama();
     if (aInfo.isEmpty() && !esito && OvewriteIfExist) {
         if (!chiediAggiornamento || !chiediAggiornamento(nome))
             return {Esito::Saltata, {}, {}, {}};
         // Asked once only: whatever the second answer says, it is the verdict.
-        esito = invia();
+        esito = chiama();
     }
     if (!aInfo.isEmpty())
         return {Esito::ErroreServer, {}, aInfo, {}};
@@ -51,6 +58,10 @@ QString InvioSchede::rigaInviata(const QString& nomeFile) {
 
 QString InvioSchede::rigaNonSpostata(const QString& nomeFile) {
     return QStringLiteral("   ") + nomeFile + QStringLiteral(" - [INVIATA] (non spostata)");
+}
+
+QString InvioSchede::rigaNonInviata(const QString& nomeFile) {
+    return QStringLiteral("   ") + nomeFile + QStringLiteral(" - [NON INVIATA]");
 }
 
 QString InvioSchede::rigaRifiutata(const QString& nomeFile) {

@@ -50,6 +50,11 @@ public:
     static QString rigaInviata(const QString& nomeFile);
     static QString rigaNonSpostata(const QString& nomeFile);
     static QString rigaRifiutata(const QString& nomeFile);
+    // A form a stopped send did not reach: it stays in the to-send folder.
+    static QString rigaNonInviata(const QString& nomeFile);
+    // The code of a VarnoError raised by the server's answer (an HTTP error, a SOAP fault, an
+    // answer not understood), as opposed to the network's and to a form file that does not load.
+    static constexpr int ErroreDelServer = 9110;
     // "RIEPILOGO INVIO SCHEDE" and the lines, each ended by fineRiga; empty without lines.
     static QString riepilogo(const QStringList& righe, const QString& fineRiga);
     // The update question's text for a file name.

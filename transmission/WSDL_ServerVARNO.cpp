@@ -272,7 +272,7 @@ bool IServerVARNO::SendScheda(const QString& NomeUtente, const QString& Password
     };
     const HttpTransport::Risposta risposta = m_transport->post(url, headers, corpo);
     if (risposta.fallita)
-        throw erroreClient(risposta.erroreClient);
+        throw VarnoError(erroreClient(risposta.erroreClient).message(), int(risposta.guasto));
     // Status 500 carries a SOAP fault and is read like an answer.
     if (risposta.stato >= 300 && risposta.stato != 500)
         throw VarnoError(

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,6 +16,18 @@ QString displayText(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     return text;
+}
+
+// A message box sizes itself to its text; a short text under a long caption would have the window
+// frame cut the caption ("ATTE... NE!!!"). The box is made at least as wide as the caption needs in
+// a bold title font, with room for the frame's icon and buttons.
+void LarghezzaPerTitolo(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const int serve = QFontMetrics(font).horizontalAdvance(box.windowTitle()) * 5 / 4 + 140;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(serve, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 
 int filterIndexOf(const QString& filter, const QString& selected) {
@@ -83,10 +96,11 @@ int QtPrompter::message(QWidget* owner, const QString& text, const QString& capt
     box.setDefaultButton(buttons.first().button);
     // Italian captions on the buttons, as everywhere else in the program.
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-        {QMessageBox::Yes, "&S\u00ec"}, {QMessageBox::No, "&No"}, {QMessageBox::Cancel, "Annulla"}};
+        {QMessageBox::Yes, "&S\u00ec"}, {QMessageBox::No, "&No"}, {QMessageBox::Cancel, "&Annulla"}};
     for (const auto& [button, text] : captions)
         if (QAbstractButton* b = box.button(button))
             b->setText(QString::fromUtf8(text));
+    LarghezzaPerTitolo(box);
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
     for (const Button& b : buttons)
@@ -102,6 +116,7 @@ void QtPrompter::information(QWidget* owner, const QString& text) {
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
+    LarghezzaPerTitolo(box);
     box.exec();
 }
 

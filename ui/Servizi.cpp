@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 int Messaggio(const QString& text, const QString& caption, int flags) {
@@ -28,6 +30,17 @@ void RipristinaCursore() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     QCursor::setPos(QCursor::pos());
+}
+
+bool CaricaTraduzioniQt() {
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qt"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    return true;
 }
 
 void ImpostaLocale() {

@@ -14,3 +14,6 @@ void RipristinaCursore();
 // Dates and numbers follow the system's locale; a system without one (the C locale) gets the
 // Italian conventions of the paper form.
 void ImpostaLocale();
+// Qt's own texts (file, print and colour dialogs, the context menus of text boxes, the calendar)
+// in Italian, from the translations installed with Qt. False when they are not installed.
+bool CaricaTraduzioniQt();

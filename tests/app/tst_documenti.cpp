@@ -414,6 +414,83 @@ private slots:
         inView(squad);
     }
 
+    // A control reached by Tab shows whole with the room above and to the left where its printed
+    // label or row lies, from any scroll position: a tall memo, the first box of the damage grid.
+    void tabShowsTheControlWithItsLabel() {
+        TWinMain w;
+        w.resize(992, 640); // a 1366 x 768 screen
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ScriptedPrompter p;
+        w.NuovaScheda();
+        const struct {
+            TWinSuperPagina* page;
+            const char* field;
+            bool fromBottom;
+        } cases[] = {{w.Pagina3(), "S9_Argomento", false},
+                     {w.Pagina3(), "S9_Argomento", true},
+                     {w.Pagina2(), "S4_Danno_A1", true},
+                     {w.Pagina2(), "S4_Danno_A1", false}};
+        for (const auto& c : cases) {
+            w.PgCtrl()->setCurrentWidget(c.page->parentWidget());
+            QWidget* target = ctl<QWidget>(c.page, c.field);
+            QWidget* before = target->previousInFocusChain();
+            while (!(before->focusPolicy() & Qt::TabFocus))
+                before = before->previousInFocusChain();
+            QScrollBar* vbar = c.page->SbPg()->verticalScrollBar();
+            before->setFocus(Qt::MouseFocusReason);
+            vbar->setValue(c.fromBottom ? vbar->maximum() : 0);
+            QTest::keyClick(before, Qt::Key_Tab);
+            QVERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+            const QRect seen(-c.page->surface()->pos(), c.page->SbPg()->viewport()->size());
+            const QRect wanted = target->geometry().adjusted(-TWinSuperPagina::MargineEtichetta,
+                                                             -TWinSuperPagina::MargineEtichetta, 0, 0) &
+                                 c.page->surface()->rect();
+            QVERIFY2(wanted.height() <= seen.height(), c.field);
+            QVERIFY2(seen.contains(wanted), c.field);
+        }
+    }
+
+    // After New (the first after start-up too) and after Open, page 1 shows from its top left with
+    // the first control of its tab order focused, also when the focus was on the picture box down
+    // the page; the focus coming back with the window (a dialog closed) leaves the page alone.
+    void newAndOpenStartAtTheFirstControl() {
+        TWinMain w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ScriptedPrompter p;
+        w.mnNuovo()->trigger();
+        TWinSuperPagina* p1 = w.Pagina1();
+        QScrollBar* vbar = p1->SbPg()->verticalScrollBar();
+        QWidget* first = p1->control(QStringLiteral("EdCodiceRichiesta"));
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(vbar->value(), 0);
+        f(w, "S1_Squadra")->setAsString(QStringLiteral("12"));
+        f(w, "S1_SchedaN")->setAsString(QStringLiteral("0007"));
+        f(w, "S1_Data")->setValue(QDateTime(QDate(2009, 3, 5), QTime(0, 0), Qt::UTC));
+        QVERIFY(w.SalvaScheda());
+
+        QWidget* picture = p1->control(QStringLiteral("ImgS1_FotocopiaAggregato"));
+        focusOn(w, p1, picture);
+        QVERIFY(vbar->value() > 0);
+        first->setFocus(Qt::MouseFocusReason);
+        vbar->setValue(0);
+        picture->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(vbar->value(), 0);
+        focusOn(w, p1, picture);
+        onDialog([](TDlgOpenSave* d) {
+            d->LboxSchede()->setCurrentRow(0);
+            d->BtnApri()->click();
+        });
+        w.ApriScheda();
+        QVERIFY(w.TblScheda()->active());
+        QApplication::setActiveWindow(&w); // the window comes back when the dialog closes
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(vbar->value(), 0);
+    }
+
     // The page keys and the wheel over the tabs go through the three pages only: the hidden
     // configuration page is never shown.
     void configurationPageIsNeverReached() {
@@ -584,9 +661,9 @@ private slots:
         QCOMPARE(d.LboxSchede()->count(), 0);
         d.ChkShedeInviate()->click();
         QCOMPARE(d.LboxSchede()->count(), 2);
-        // Esc does nothing by itself.
+        // Enter with nothing selected does nothing.
         d.show();
-        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(d.LboxSchede(), Qt::Key_Return);
         QVERIFY(d.isVisible());
         // Double-click gives the full path.
         QListWidgetItem* item = d.LboxSchede()->item(1);
@@ -595,6 +672,20 @@ private slots:
         QTest::mouseDClick(d.LboxSchede()->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.PercorsoScelto(), daInviare() + QStringLiteral("b.VARNO"));
+
+        // From the keyboard: Down selects the first name and Enter opens it; Esc closes.
+        TDlgOpenSave k(nullptr, true);
+        k.show();
+        k.LboxSchede()->setFocus();
+        QTest::keyClick(k.LboxSchede(), Qt::Key_Down);
+        QTest::keyClick(k.LboxSchede(), Qt::Key_Return);
+        QCOMPARE(k.result(), int(QDialog::Accepted));
+        QCOMPARE(k.PercorsoScelto(), daInviare() + QStringLiteral("a.varno"));
+        TDlgOpenSave e(nullptr, true);
+        e.show();
+        QTest::keyClick(e.LboxSchede(), Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(e.result(), int(QDialog::Rejected));
     }
 
     // Entering the list makes its first name current without selecting it; the first Down

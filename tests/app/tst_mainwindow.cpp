@@ -9,6 +9,7 @@
 #include "record/VarnoError.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "ui/ExeDir.h"
+#include "ui/Prompter.h"
 #include "ui/Servizi.h"
 
 #include <QAction>
@@ -16,11 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <array>
 
 class TestMainWindow : public QObject {
@@ -69,18 +72,69 @@ private slots:
         QVERIFY2(rightmost >= 140 && rightmost < 174 - 8, qPrintable(QString::number(rightmost)));
     }
 
+    // Every command has its underlined letter, the usual ones a shortcut shown in the menu.
     void menuCaptions() {
         TWinMain w;
         QMenu* file = w.menuBar()->findChild<QMenu*>(QStringLiteral("mnFile"));
         QVERIFY(file);
-        QCOMPARE(file->title(), QStringLiteral("File"));
+        QCOMPARE(file->title(), QStringLiteral("&File"));
         QStringList captions;
-        for (QAction* a : file->actions()) {
-            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-            QVERIFY(a->shortcut().isEmpty());
-        }
-        QCOMPARE(captions, (QStringList{"Nuovo", "Apri ...", "Salva", "Chiudi", "Stampa ...",
-                                        "Esporta PDF ...", "-", "Invia ...", "-", "Esci"}));
+        for (QAction* a : file->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-")
+                                          : (a->text() + u'|' + a->shortcut().toString()));
+        QCOMPARE(captions, (QStringList{"&Nuovo|Ctrl+N", "&Apri ...|Ctrl+O", "&Salva|Ctrl+S",
+                                        "&Chiudi|Ctrl+W", "S&tampa ...|Ctrl+P", "Es&porta PDF ...|", "-",
+                                        "&Invia ...|Ctrl+I", "-", "&Esci|"}));
+    }
+
+    // The keys reach the commands: Ctrl+N makes a new form, Ctrl+W closes it, F10 opens the menu.
+    void keysReachTheCommands() {
+        TWinMain w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ScriptedPrompter prompter;
+        QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(w.TblScheda()->active());
+        prompter.answers = {MB::IdNo};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!w.TblScheda()->active());
+        QCOMPARE(prompter.shown.size(), 1);
+        QMenu* file = w.menuBar()->findChild<QMenu*>(QStringLiteral("mnFile"));
+        QVERIFY(!file->isVisible());
+        QTest::keyClick(&w, Qt::Key_F10);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+    }
+
+    // The status bar tells the form open, its unsaved changes and the time of the last save.
+    void statusBarTellsTheFormState() {
+        TWinMain w;
+        w.show();
+        ScriptedPrompter prompter;
+        QLabel* stato = w.StatoScheda();
+        QVERIFY(stato->isVisible());
+        QCOMPARE(stato->text(), QString());
+        w.NuovaScheda();
+        QCOMPARE(stato->text(), QStringLiteral("Scheda nuova  -  Modifiche non salvate"));
+        w.TblScheda()->fieldByName("S1_Squadra")->setAsString(QStringLiteral("12"));
+        w.TblScheda()->fieldByName("S1_SchedaN")->setAsString(QStringLiteral("0007"));
+        w.TblScheda()->fieldByName("S1_Data")->setValue(QDateTime(QDate(2009, 3, 5), QTime(0, 0), Qt::UTC));
+        const QTime before = QTime::currentTime();
+        QVERIFY(w.SalvaScheda());
+        const QString saved = stato->text();
+        QVERIFY2(saved == QStringLiteral("Sq12_n0007_(05-03-2009).VARNO  -  Salvata alle ") +
+                              before.toString(QStringLiteral("HH:mm")) ||
+                     saved.endsWith(QTime::currentTime().toString(QStringLiteral("HH:mm"))),
+                 qPrintable(saved));
+        // Typing into a box puts the form into editing: unsaved at once.
+        auto* comune = qobject_cast<QLineEdit*>(w.Pagina1()->control(QStringLiteral("EdS1_Comune")));
+        comune->setFocus();
+        QTest::keyClicks(comune, "x");
+        QCOMPARE(stato->text(), QStringLiteral("Sq12_n0007_(05-03-2009).VARNO  -  Modifiche non salvate"));
+        prompter.answers = {MB::IdNo};
+        QVERIFY(w.ChiudiScheda());
+        QCOMPARE(stato->text(), QString());
     }
 
     void pageControlFollowsHeightOnly() {
@@ -183,6 +237,51 @@ private slots:
         QCOMPARE(prompter.shown.size(), 1);
         QCOMPARE(prompter.shown[0].flags, 36 | 0x2000 | 0x40000);
         QTRY_VERIFY(edit->hasFocus());
+    }
+
+    // The real message box: its buttons answer their underlined letter, Enter and Esc (where a
+    // Cancel exists), and it is wide enough for its caption.
+    void messageBoxKeysAndWidth() {
+        const struct {
+            int flags;
+            Qt::Key key;
+            int answer;
+        } cases[] = {
+            {MB::YesNoCancel, Qt::Key_S, MB::IdYes},      {MB::YesNoCancel, Qt::Key_N, MB::IdNo},
+            {MB::YesNoCancel, Qt::Key_A, MB::IdCancel},   {MB::YesNoCancel, Qt::Key_Escape, MB::IdCancel},
+            {MB::YesNoCancel, Qt::Key_Return, MB::IdYes}, {MB::YesNo, Qt::Key_N, MB::IdNo},
+        };
+        for (const auto& c : cases) {
+            int width = 0;
+            bool answered = true;
+            QTimer::singleShot(0, [&] {
+                QPointer<QWidget> box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                width = box->width();
+                QTest::keyClick(box, c.key);
+                QTimer::singleShot(1000, [&answered, box] {
+                    if (box) { // the key did nothing
+                        answered = false;
+                        box->close();
+                    }
+                });
+            });
+            QtPrompter real;
+            QCOMPARE(real.message(nullptr, QStringLiteral("Sì?"), QStringLiteral("ATTENZIONE!!!"), c.flags),
+                     c.answer);
+            QVERIFY(answered);
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            QVERIFY(width > QFontMetrics(bold).horizontalAdvance(QStringLiteral("ATTENZIONE!!!")) + 100);
+        }
+    }
+
+    // Qt's own texts (here the context menu of a text box) speak Italian once loaded at start.
+    void qtTextsInItalian() {
+        QVERIFY(CaricaTraduzioniQt());
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Ann&ulla\tCtrl+Z"));
     }
 
     void esciClosesWindow() {

@@ -277,6 +277,7 @@ private slots:
                     .open(QIODevice::WriteOnly));
         const QByteArray bytes = leggi(copia());
         ScriptedPrompter p;
+        QString detto;
         {
             TWinMain w;
             p.answers = {MB::IdNo};
@@ -284,6 +285,7 @@ private slots:
             QCOMPARE(p.shown.size(), 1);
             QVERIFY(!w.TblScheda()->active());
             QVERIFY(!w.PgCtrl()->isVisibleTo(&w));
+            detto = w.statusBar()->currentMessage();
         }
         QVERIFY(!QFile::exists(copia()));
         QVERIFY(!QFile::exists(iniCopia()));
@@ -293,6 +295,9 @@ private slots:
                     .match(kept.last())
                     .hasMatch());
         QCOMPARE(leggi(cartella + kept.last()), bytes);
+        // The status bar said where it went.
+        QCOMPARE(detto, QStringLiteral("La scheda non recuperata è stata messa da parte in \"%1\".")
+                            .arg(QDir::toNativeSeparators(cartella + kept.last())));
         QCOMPARE(kept.first(), QStringLiteral("Scartata_20090305-120006.VARNO")); // the six oldest went
         // The next start finds nothing to offer.
         TWinMain again;

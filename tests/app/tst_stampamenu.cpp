@@ -67,7 +67,7 @@ private slots:
         QVERIFY(file);
         QStringList texts;
         for (QAction* a : file->actions())
-            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(u'&'));
         QCOMPARE(texts.mid(0, 7),
                  (QStringList{QStringLiteral("Nuovo"), QStringLiteral("Apri ..."), QStringLiteral("Salva"),
                               QStringLiteral("Chiudi"), QStringLiteral("Stampa ..."),

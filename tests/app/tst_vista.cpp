@@ -43,7 +43,7 @@ private slots:
         open(w);
         QStringList menus;
         for (QAction* a : w.menuBar()->actions())
-            menus << a->text();
+            menus << a->text().remove(u'&');
         QCOMPARE(menus.mid(0, 2), (QStringList{"File", "Vista"}));
         QCOMPARE(w.mnAdattaLarghezza()->text(), QStringLiteral("Adatta alla larghezza"));
         // Key, zoom in percent, page control width: 950 times the zoom within the window.

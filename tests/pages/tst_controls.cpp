@@ -19,10 +19,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -347,7 +349,6 @@ private slots:
         typeText(ed, QStringLiteral("\u20ac\u03a9\u00e8"));
         QCOMPARE(ed->text(), QStringLiteral("\u20ac\u00e8"));
         QCOMPARE(BoundControl::beepCount(), beeps + 1);
-        ed->selectAll();
         ed->insert(QStringLiteral("\u03a9\u03a9")); // a paste of what the code page cannot hold
         QCOMPARE(ed->text(), QStringLiteral("\u20ac\u00e8"));
         leave(ed);
@@ -369,6 +370,62 @@ private slots:
         focus(ed);
         leave(ed);
         QCOMPARE(ds().state(), Dataset::State::Browse);
+    }
+
+    // No character vanishes unseen: one Windows-1252 cannot hold is typed or pasted as its
+    // well-known spelling, or left out, and a note says which; a text longer than its field says
+    // so when it is cut.
+    void charactersTheFieldCannotHoldAreSaid() {
+        const struct {
+            const char* control;
+            bool paste;
+            QString input;
+            QString shown;
+            QString note; // part of the note shown
+        } cases[] = {
+            {"EdS9_Firma", false, QStringLiteral("1\u22652"), QStringLiteral("1>=2"),
+             QStringLiteral("scritto come >=")},
+            {"EdS9_Firma", true, QStringLiteral("Pilastro \u2265 30 cm \u2192 ok"),
+             QStringLiteral("Pilastro >= 30 cm -> ok"), QStringLiteral("\u2192 scritto come ->")},
+            {"EdS9_Firma", false, QStringLiteral("\u03b1"), QString(), QStringLiteral("tolto \u03b1")},
+            {"EdS1_Squadra", true, QStringLiteral("ABCDE"), QStringLiteral("ABC"),
+             QStringLiteral("al massimo 3")},
+            {"EdS1_Squadra", false, QStringLiteral("WXYZ"), QStringLiteral("WXY"),
+             QStringLiteral("Il campo contiene al massimo 3")},
+            {"MmS9_Annotazioni", false, QStringLiteral("1\u22652"), QStringLiteral("1>=2"),
+             QStringLiteral("scritto come >=")},
+            {"MmS9_Annotazioni", true, QStringLiteral("a \u2192 b \U0001F600"), QStringLiteral("a -> b "),
+             QStringLiteral("tolto \U0001F600")},
+        };
+        for (const auto& c : cases) {
+            QWidget* w = ctl<QWidget>(c.control);
+            focus(w);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_Delete);
+            if (c.paste) {
+                QApplication::clipboard()->setText(c.input);
+                QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                typeText(w, c.input);
+            }
+            const QString shown = qobject_cast<QPlainTextEdit*>(w)
+                                      ? qobject_cast<QPlainTextEdit*>(w)->toPlainText()
+                                      : qobject_cast<QLineEdit*>(w)->text();
+            QCOMPARE(shown, c.shown);
+            QVERIFY2(BoundControl::ultimoAvviso().contains(c.note), qPrintable(BoundControl::ultimoAvviso()));
+            leave(w);
+        }
+        QCOMPARE(field("S9_Annotazioni")->asString(), QStringLiteral("a -> b "));
+    }
+
+    // A choice cut by its box shows whole as the tooltip; one that fits has none.
+    void cutChoiceShowsAsTooltip() {
+        auto* cb = ctl<BoundChoiceBox>("CbS2_EtaCostruzione");
+        cb->resize(60, cb->height());
+        cb->setCurrentIndex(1);
+        QCOMPARE(cb->toolTip(), QStringLiteral("dal 1919  al 1945"));
+        cb->resize(400, cb->height());
+        QCOMPARE(cb->toolTip(), QString());
     }
 
     // --- choice box ---------------------------------------------------------------------------
@@ -722,6 +779,69 @@ private slots:
         QVERIFY(page().UpdateRecord());
         QCOMPARE(field("S9_Firma")->asString(), QStringLiteral("Rossi"));
         QVERIFY(ed->hasFocus());
+    }
+
+    // A focused text, number, date or memo box, check box or radio group shows a frame in the focus
+    // colour, which nothing shows unfocused.
+    void focusIsVisible() {
+        for (const char* name : {"EdS1_Squadra", "EdS2_NUnitaUsoA", "DtS1_Data", "MmS9_Annotazioni",
+                                 "ChkS3_TM_A1", "RgS2_AltezzaMediaPiano"}) {
+            QWidget* w = ctl<QWidget>(name);
+            const auto marked = [w] {
+                const QImage shot = w->grab().toImage();
+                int n = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        n += shot.pixel(x, y) == BoundControl::FocusColour;
+                return n;
+            };
+            if (QWidget* f = QApplication::focusWidget())
+                f->clearFocus();
+            QCOMPARE(marked(), 0);
+            focus(w);
+            QVERIFY2(marked() >= 2 * 12, name); // at least two sides of a 12-pixel frame
+        }
+    }
+
+    // Esc shows the stored value again; Ctrl+Z straight after brings back the text Esc discarded,
+    // and leaving the box writes it.
+    void ctrlZBringsBackWhatEscDiscarded() {
+        const QString date = QDate(2010, 6, 12).toString(BoundDateEdit::ShortDateFormat());
+        const struct {
+            const char* control;
+            const char* field;
+            QVariant stored;
+            QString typed;
+            QString written;
+        } cases[] = {
+            {"EdS1_Squadra", "S1_Squadra", QByteArray("A1"), QStringLiteral("B22"), QStringLiteral("B22")},
+            {"SeS8_UnitaImmobiliariInagibili", "S8_UnitaImmobiliariInagibili", 3, QStringLiteral("17"),
+             QStringLiteral("17")},
+            {"DtS1_Data", "S1_Data", QDateTime(QDate(2009, 3, 5), QTime(0, 0), Qt::UTC), date,
+             QStringLiteral("12/06/2010")},
+            {"MmS9_Annotazioni", "S9_Annotazioni", QByteArray("uno"), QStringLiteral("paragrafo intero"),
+             QStringLiteral("paragrafo intero")},
+        };
+        for (const auto& c : cases) {
+            setStored(c.field, c.stored);
+            QWidget* w = ctl<QWidget>(c.control);
+            const auto shown = [w] {
+                if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+                    return m->toPlainText();
+                return w->property("text").toString();
+            };
+            const QString stored = shown();
+            focus(w);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            typeText(w, c.typed);
+            QCOMPARE(shown(), c.typed);
+            QTest::keyClick(w, Qt::Key_Escape);
+            QCOMPARE(shown(), stored);
+            QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(shown(), c.typed);
+            leave(w);
+            QCOMPARE(field(c.field)->asString(), c.written);
+        }
     }
 
     // The values typed and not yet written, asked while typing, leave the record, the text, its

@@ -5,20 +5,24 @@
 #include "record/FieldDef.h"
 #include "record/FormStore.h"
 #include "record/IniFile.h"
+#include "record/VarnoError.h"
 #include "tests/support/ScriptedHttpServer.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "transmission/DlgInvia.h"
+#include "transmission/HttpTransport.h"
 #include "ui/ExeDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -451,7 +455,7 @@ private slots:
             s.selezionaVisibile = d->BtnSelectAll()->isVisible();
             s.minimo = d->ProgressBar()->minimum();
             s.massimo = d->ProgressBar()->maximum();
-            // The bar is drawn empty, as one of range 0 to 1 at 0 would be, not as a busy bar.
+            // One form: the bar moves while the call waits, unlike one of range 0 to 1 at 0.
             QProgressBar vuota(d.get());
             vuota.setTextVisible(false);
             vuota.setRange(0, 1);
@@ -492,7 +496,7 @@ private slots:
         QVERIFY(!s.selezionaVisibile);
         QCOMPARE(s.minimo, 0);
         QCOMPARE(s.massimo, 0);
-        QVERIFY(s.barraVuota);
+        QVERIFY(!s.barraVuota);
         QVERIFY(!s.abilitati);
         QVERIFY(s.dipinti > 0);
         QVERIFY(d->isVisible());
@@ -501,6 +505,46 @@ private slots:
         QCOMPARE(p.shown[0].text,
                  riepilogo({QStringLiteral("   ") + n(kA) + QStringLiteral(" - [INVIATA]")}));
         dopoInvio(*d);
+    }
+
+    // A server that takes the request and never answers: Interrompi ends the call within a second
+    // of the click and skips the rest; the forms stay to send and the summary says so. A server
+    // that does not answer in time is named in Italian before the engine's text.
+    void interrompiStopsAWaitingSend() {
+        scriviScheda(daInviare(kA), QStringLiteral("0001"));
+        scriviScheda(daInviare(kB), QStringLiteral("0002"));
+        QTcpServer muto;
+        QVERIFY(muto.listen(QHostAddress::LocalHost));
+        m_ini->writeString(QStringLiteral("SERVER"), QStringLiteral("IP_ADDRESS"),
+                           QStringLiteral("127.0.0.1:%1").arg(muto.serverPort()));
+        ScriptedPrompter p;
+        auto d = apri();
+        QElapsedTimer dalClic;
+        connect(&muto, &QTcpServer::newConnection, this, [&] {
+            QTimer::singleShot(300, this, [&] {
+                QVERIFY(d->BtnInterrompi()->isVisible() && d->BtnInterrompi()->isEnabled());
+                dalClic.start();
+                QTest::mouseClick(d->BtnInterrompi(), Qt::LeftButton);
+            });
+        });
+        selezionaTutto(*d);
+        QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
+        QVERIFY(dalClic.isValid());
+        QVERIFY2(dalClic.elapsed() < 1000, qPrintable(QString::number(dalClic.elapsed())));
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].text,
+                 riepilogo({QStringLiteral("Invio interrotto: le schede non inviate restano da inviare."),
+                            QStringLiteral("   ") + n(kA) + QStringLiteral(" - [NON INVIATA]"),
+                            QStringLiteral("   ") + n(kB) + QStringLiteral(" - [NON INVIATA]")}));
+        QVERIFY(QFile::exists(daInviare(kA)) && QFile::exists(daInviare(kB)));
+        QVERIFY(!d->BtnInterrompi()->isVisible());
+        dopoInvio(*d);
+
+        const VarnoError scaduto(QStringLiteral("Operation timed out - URL:x"),
+                                 int(HttpTransport::Guasto::TempoScaduto));
+        QCOMPARE(
+            TDialogInvia::TestoErrore(scaduto, QStringLiteral("127.0.0.1:8080"), 60000),
+            QStringLiteral("Il server non ha risposto entro 60 secondi.\r\rOperation timed out - URL:x"));
     }
 
     void acceptedButNotMoved() {
@@ -536,7 +580,9 @@ private slots:
         selezionaTutto(*d);
         QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
         QCOMPARE(p.shown.size(), 1);
-        QCOMPARE(p.shown[0].text, QStringLiteral("Archivio pieno"));
+        QCOMPARE(p.shown[0].text,
+                 QStringLiteral("Il server 127.0.0.1:%1 ha risposto con un errore.\r\rArchivio pieno")
+                     .arg(m_server->port()));
         QCOMPARE(p.shown[0].flags, -1);
         QVERIFY(QFile::exists(inviati(kA)));
         QCOMPARE(voci(*d), QStringList{n(kB)});
@@ -563,7 +609,8 @@ private slots:
         QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].text,
-                 QStringLiteral("Connection refused - URL:http://127.0.0.1:%1/VARNO/ServerVARNO.DLL/soap/"
+                 QStringLiteral("Impossibile contattare il server 127.0.0.1:%1: connessione rifiutata.\r\r"
+                                "Connection refused - URL:http://127.0.0.1:%1/VARNO/ServerVARNO.DLL/soap/"
                                 "IServerVARNO - SOAPAction:urn:ServerVARNOIntf-IServerVARNO#SendScheda")
                      .arg(porta));
         dopoInvio(*d);
