@@ -203,7 +203,10 @@ QString TDialogInvia::TestoErrore(const VarnoError& e, const QString& indirizzo,
             riga = QStringLiteral("Il server %1 ha risposto con un errore.").arg(indirizzo);
         break;
     }
-    return riga.isEmpty() ? e.message() : riga + QStringLiteral("\r\r") + e.message();
+    // The server's own text may be huge: only its start is shown, after the line that says what
+    // happened.
+    const QString dettaglio = InvioSchede::testoMostrato(e.message());
+    return riga.isEmpty() ? dettaglio : riga + QStringLiteral("\r\r") + dettaglio;
 }
 
 void TDialogInvia::FineInvio() {
@@ -310,7 +313,7 @@ void TDialogInvia::actInviaExecute() {
         if (!risultati.isEmpty())
             mostra(InvioSchede::riepilogo(risultati, QStringLiteral("\r\n")));
     } catch (const VarnoError& e) {
-        mostraErrore(TestoErrore(e, indirizzo, attesaMs));
+        mostra(TestoErrore(e, indirizzo, attesaMs));
     } catch (const std::exception& e) {
         mostraErrore(QString::fromLocal8Bit(e.what()));
     }

@@ -399,7 +399,9 @@ private slots:
             selezionaTutto(*d);
             QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
             QCOMPARE(p.shown.size(), 1 + i);
-            QCOMPARE(p.shown[i].text, mostrato);
+            // The fault comes after the line that says the server answered with an error.
+            QVERIFY2(p.shown[i].text.endsWith(mostrato) && p.shown[i].text.size() < mostrato.size() + 100,
+                     qPrintable(p.shown[i].text.left(120)));
         }
     }
 
