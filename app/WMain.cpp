@@ -404,6 +404,8 @@ void TWinMain::CostruisciPaginaInAttesa() {
     // (and builds the rest itself).
     if (CostruisciPaginaSuccessiva())
         QTimer::singleShot(0, this, &TWinMain::CostruisciPaginaInAttesa);
+    else if (m_pagina1)
+        m_pagina1->PageBackground()->pixmap(); // page 1 shows first: painted now, not at New
 }
 
 TWinPagina1* TWinMain::Pagina1() {

@@ -7,6 +7,7 @@
 //   bench_new [--runs N]     (under X11: DISPLAY set, or through run-all.sh)
 #include "app/WMain.h"
 #include "bench/BenchTable.h"
+#include "form/PagePicture.h"
 #include "form/ProgramFont.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
     const int windows = 5;
     int controls = 0;
     for (int i = 0; i < 2 * windows; ++i) {
+        ForgetPagePictures(); // each window paints its pages as a freshly started program does
         TWinMain w;
         if (!exposeAndWait(w)) {
             std::fprintf(stderr, "bench_new: the window was not exposed\n");
