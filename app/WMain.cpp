@@ -288,7 +288,9 @@ void TWinMain::ImpostaZoom(double zoom) {
     for (TWinSuperPagina* p : pagine())
         if (p)
             p->setZoom(m_zoom);
-    if (m_vista)
+    // Written only when it changes: a write costs a synced file at the next turn of the event
+    // loop, and at start-up the zoom read back is the one already stored.
+    if (m_vista && m_vista->value(QStringLiteral("Vista/Zoom")).toDouble() != m_zoom)
         m_vista->setValue(QStringLiteral("Vista/Zoom"), m_zoom);
 }
 
