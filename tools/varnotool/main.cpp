@@ -3,6 +3,7 @@
 #include "record/DataPacket.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
+#include "tools/varnotool/Console.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <new>
 
 int main(int argc, char** argv) {
+    PreparaConsole();
     const Command* wanted = argc > 1 ? Command::find(QString::fromLocal8Bit(argv[1])) : nullptr;
     std::unique_ptr<QCoreApplication> application;
     if (wanted && wanted->gui) {
