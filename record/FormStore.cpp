@@ -16,12 +16,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// The folders follow the spelling of the executable's folder: C:\VARNO\ gives C:\VARNO\DaInviare\.
+QChar separatore(const QString& exeDir) {
+    return exeDir.endsWith(u'\\') ? u'\\' : u'/';
+}
+} // namespace
+
 QString CartellaDaInviare(const QString& exeDir) {
-    return exeDir + QStringLiteral("DaInviare/");
+    return exeDir + QStringLiteral("DaInviare") + separatore(exeDir);
 }
 
 QString CartellaInviati(const QString& exeDir) {
-    return exeDir + QStringLiteral("Inviati/");
+    return exeDir + QStringLiteral("Inviati") + separatore(exeDir);
 }
 
 QString NomeFileScheda(const QString& squadra, const QString& schedaN, const QDate& data) {

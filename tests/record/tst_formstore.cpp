@@ -5,14 +5,13 @@
 #include "record/NativePath.h"
 #include "tests/support/DiscoPieno.h"
 #include "tests/support/Figlio.h"
+#include "tests/support/Sistema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
 class TestFormStore : public QObject {
@@ -32,7 +31,7 @@ class TestFormStore : public QObject {
     // Runs fn as a user without the superuser's privileges (directly when not root); returns its
     // result and text.
     static QPair<bool, QString> unprivileged(const std::function<QPair<bool, QString>()>& fn) {
-        if (geteuid() != 0)
+        if (!Superutente())
             return fn();
         const auto esito = InUnFiglio([&](QByteArray& out) {
             if (!SenzaPrivilegi())
@@ -59,6 +58,8 @@ private slots:
         const QString exe = QStringLiteral("/opt/varno/");
         QCOMPARE(CartellaDaInviare(exe), QStringLiteral("/opt/varno/DaInviare/"));
         QCOMPARE(CartellaInviati(exe), QStringLiteral("/opt/varno/Inviati/"));
+        QCOMPARE(CartellaDaInviare(QStringLiteral("C:\\VARNO\\")), QStringLiteral("C:\\VARNO\\DaInviare\\"));
+        QCOMPARE(CartellaInviati(QStringLiteral("C:\\VARNO\\")), QStringLiteral("C:\\VARNO\\Inviati\\"));
         QCOMPARE(NomeFileScheda(QStringLiteral("12"), QStringLiteral("0007"), QDate(2009, 3, 5)),
                  QStringLiteral("Sq12_n0007_(05-03-2009).VARNO"));
         // The texts go in as they are, blanks included.
@@ -241,6 +242,8 @@ private slots:
     // A name that is not UTF-8 (an accented squad name written by another system): listed,
     // opened and moved by its very bytes.
     void nameNotUtf8() {
+        if (*Sistema::NomiNonUtf8)
+            QSKIP(Sistema::NomiNonUtf8);
         const QByteArray bytes = "Sq\xC0\xE8_n0001_(05-03-2009).VARNO"; // Windows-1252 "Àè"
         const QString name = NativePath::decode(bytes);
         QCOMPARE(NativePath::encode(name), bytes);
