@@ -174,7 +174,7 @@ private:
 Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir)
     : QObject(window), m_window(window), m_scheda(scheda), m_cartella(exeDir + QStringLiteral("Recupero/")),
       m_lock(m_cartella + QStringLiteral("Scheda.lock")) {
-    if (!QDir().mkpath(m_cartella)) {
+    if (!SafeFile::makeFolder(m_cartella)) {
         m_motivo = QStringLiteral("Impossibile creare la cartella \"%1\": il programma lavora senza copia di "
                                   "recupero della scheda.")
                        .arg(QDir::toNativeSeparators(m_cartella));

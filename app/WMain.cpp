@@ -14,6 +14,7 @@
 #include "record/FormStore.h"
 #include "record/IniDati.h"
 #include "record/IniFile.h"
+#include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "transmission/DlgInvia.h"
 #include "ui/ExeDir.h"
@@ -197,6 +198,11 @@ void TWinMain::buildMenu() {
 void TWinMain::FormCreate() {
     // ExeDir is fixed once, from the executable's folder unless already set.
     m_iniFile = new IniFile(ExeDir() + QStringLiteral("Varno.Ini"));
+    // Temporary files a killed writer left behind go at start; every later write clears its own
+    // folder too.
+    for (const QString& cartella : {ExeDir(), CartellaDaInviare(ExeDir()), CartellaInviati(ExeDir()),
+                                    ExeDir() + QStringLiteral("Recupero/")})
+        SafeFile::removeLeftovers(cartella);
     m_nuovaScheda = false;
     m_winCnf = new TWinCnf(m_tblScheda, this);
     InserisciPagina(m_winCnf, m_tsConfigurazione);
@@ -489,7 +495,7 @@ bool TWinMain::SalvaScheda() {
                             QStringLiteral("ATTENZIONE!!!"), MB::YesNo | MB::IconQuestion) != MB::IdYes)
         return false;
     CursoreAttesa();
-    QDir().mkpath(cartella);
+    SafeFile::makeFolder(cartella);
     // The change log is merged only once the file is written: a failed write leaves the form
     // counted as changed, so closing it still asks.
     m_tblScheda->saveToFile(percorso);

@@ -131,7 +131,7 @@ bool SpostaFileIn(const QString& source, const QString& folder, QString* error) 
     struct stat st;
     if (name.isEmpty() || ::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return fail(QStringLiteral("Il file %1 non esiste").arg(shown));
-    if (!QDir().mkpath(sent))
+    if (!SafeFile::makeFolder(sent))
         return fail(QStringLiteral("Impossibile creare la cartella %1").arg(sent));
     const QString sourceFolder = CartellaSenzaBarra(source);
     const auto cannotMove = [&](const QString& why) {

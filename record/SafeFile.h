@@ -32,6 +32,13 @@ public:
 
     static bool replace(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
 
+    // Removes the temporary files older than a minute that a killed writer left in a folder; a
+    // write does this for its own folder first. Returns how many went.
+    static int removeLeftovers(const QString& folder);
+
+    // Makes a folder and any missing parent, each synced into its parent.
+    static bool makeFolder(const QString& folder, QString* reason = nullptr);
+
     // Syncs a folder's entries (a rename or a removal in it) to the disk.
     static bool syncFolder(const QString& folder, QString* reason = nullptr);
 
@@ -39,7 +46,7 @@ private:
     bool fail(int err);
 
     QString m_path;      // the file to replace, as given
-    QByteArray m_target; // the file actually replaced (a symbolic link is followed), native bytes
+    QByteArray m_target; // the name replaced (a symbolic link itself, never its target), native bytes
     QByteArray m_temp;
     int m_fd = -1;
     QString m_error;

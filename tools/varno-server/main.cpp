@@ -1,5 +1,6 @@
 // varno-server: a survey server for training squads and for the tests. It answers SendScheda on
 // 127.0.0.1 and keeps each form it accepts as an XML file in a folder.
+#include "record/SafeFile.h"
 #include "tools/varno-server/ServizioSchede.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         parser.isSet(cartella)
             ? parser.value(cartella)
             : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SchedeRicevute"));
-    if (!QDir().mkpath(dir)) {
+    if (!SafeFile::makeFolder(dir)) {
         err << "Impossibile creare la cartella " << dir << Qt::endl;
         return 2;
     }
