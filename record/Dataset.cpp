@@ -4,7 +4,7 @@
 #include "record/BinaryPacketWriter.h"
 #include "record/Cp1252.h"
 #include "record/DatasetPacket.h"
-#include "record/NativePath.h"
+#include "record/Piattaforma.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "record/XmlPacketReader.h"
@@ -13,13 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -266,36 +261,18 @@ void Dataset::saveToFile(const QString& path, PacketFormat format) {
 
 void Dataset::loadFromFile(const QString& path) {
     close();
-    // Opened by the bytes of its name, so a name that is not UTF-8 still opens (see NativePath).
     // Only a regular file is read: a pipe or a device there would never end.
-    QFile file;
-    auto cannotOpen = [&](const QString& reason) {
-        throw VarnoError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    const int fd = ::open(NativePath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        cannotOpen(S_ISDIR(st.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                       : QStringLiteral("Not a regular file"));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        cannotOpen(file.errorString());
-    }
     QByteArray data;
+    QString reason;
+    Piattaforma::Lettura letto;
     try {
-        data = file.readAll();
+        letto = Piattaforma::LeggiFile(path, &data, &reason);
     } catch (const std::bad_alloc&) {
         DataPacketError::raise(DataPacketError::OutOfMemory);
     }
-    if (file.error() != QFileDevice::NoError)
-        throw VarnoError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-    file.close();
+    if (letto != Piattaforma::Lettura::Letto)
+        throw VarnoError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     if (data.isEmpty())
         fail(m_name, QStringLiteral("Missing data provider or data packet"));
     try {

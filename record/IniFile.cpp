@@ -1,6 +1,7 @@
 #include "record/IniFile.h"
 
 #include "record/Cp1252.h"
+#include "record/Piattaforma.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 
@@ -8,10 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -73,21 +70,18 @@ QByteArray encodeText(const QString& text, Encoding e) {
 enum class Read { Missing, NotAFile, Failed, Ok };
 
 Read readRegular(const QString& path, QByteArray* out) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Read::Missing : Read::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    switch (Piattaforma::LeggiFile(path, out, nullptr)) {
+    case Piattaforma::Lettura::Letto:
+        return Read::Ok;
+    case Piattaforma::Lettura::Manca:
+        return Read::Missing;
+    case Piattaforma::Lettura::Cartella:
+    case Piattaforma::Lettura::NonFile:
         return Read::NotAFile;
+    case Piattaforma::Lettura::Errore:
+        break;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Read::Failed;
-    }
-    *out = file.readAll();
-    return file.error() == QFileDevice::NoError ? Read::Ok : Read::Failed;
+    return Read::Failed;
 }
 
 // Blanks are spaces and tabs; a no-break space belongs to the text.
