@@ -116,13 +116,19 @@ private slots:
         touch(dir + QStringLiteral("sola lettura.VARNO"));
         QVERIFY(QFile::setPermissions(dir + QStringLiteral("sola lettura.VARNO"),
                                       QFile::ReadOwner | QFile::ReadGroup));
-        QVERIFY(QFile::link(dir + QStringLiteral("non esiste"), dir + QStringLiteral("rotto.VARNO")));
-        QVERIFY(QFile::link(dir + QStringLiteral("a.VARNO"), dir + QStringLiteral("collegamento.VARNO")));
+        // Links where the system has them: a broken one is no form, one to a form is.
+        const bool links = !*Sistema::CollegamentiSimbolici;
+        if (links) {
+            QVERIFY(QFile::link(dir + QStringLiteral("non esiste"), dir + QStringLiteral("rotto.VARNO")));
+            QVERIFY(QFile::link(dir + QStringLiteral("a.VARNO"), dir + QStringLiteral("collegamento.VARNO")));
+        }
 
         QStringList list{QStringLiteral("resto di prima")};
         ElencaFile(dir, list, QString(), QStringLiteral(".VARNO"));
-        QCOMPARE(list, (QStringList{".nascosta.VARNO", "a.VARNO", "b.varno", "C.Varno", "collegamento.VARNO",
-                                    "sola lettura.VARNO"}));
+        QStringList expected{".nascosta.VARNO", "a.VARNO", "b.varno", "C.Varno", "sola lettura.VARNO"};
+        if (links)
+            expected.insert(4, QStringLiteral("collegamento.VARNO"));
+        QCOMPARE(list, expected);
 
         // A path to a file of the folder names the folder too; the prefix narrows the match.
         ElencaFile(dir + QStringLiteral("c.txt"), list, QStringLiteral("c"), QStringLiteral(".varno"));
@@ -133,6 +139,8 @@ private slots:
     }
 
     void listingOnlyTheCaseDiffers() {
+        if (*Sistema::MaiuscoleDistinte)
+            QSKIP(Sistema::MaiuscoleDistinte);
         QTemporaryDir tmp;
         const QString dir = tmp.path() + QLatin1Char('/');
         for (const char* name : {"b.VARNO", "B.VARNO", "a.VARNO", "A.varno"})
@@ -142,11 +150,15 @@ private slots:
         QCOMPARE(list, (QStringList{"A.varno", "a.VARNO", "B.VARNO", "b.VARNO"}));
     }
 
+    // In a folder whose name is not ASCII, spelled as the system spells it (C:\...\Città\ on
+    // Windows).
     void moveToSent() {
         QTemporaryDir tmp;
-        const QString exe = tmp.path() + QLatin1Char('/');
+        const QString exe =
+            QDir::toNativeSeparators(tmp.filePath(QStringLiteral("Citt\u00E0 Niccol\u00F2"))) +
+            QDir::separator();
         const QString name = QStringLiteral("Sq12_n0007_(05-03-2009).VARNO");
-        QVERIFY(QDir(exe).mkdir(QStringLiteral("DaInviare")));
+        QVERIFY(QDir().mkpath(CartellaDaInviare(exe)));
         touch(CartellaDaInviare(exe) + name, "nuova");
 
         // The sent folder is made when it is missing.
@@ -171,6 +183,7 @@ private slots:
 
         QVERIFY(!SpostaInInviati(exe, QStringLiteral("manca.VARNO"), &error));
         QVERIFY(!SpostaInInviati(exe, QStringLiteral("../") + other));
+        QVERIFY(!SpostaInInviati(exe, QStringLiteral("..") + QDir::separator() + other));
         QVERIFY(QFile::exists(CartellaDaInviare(exe) + other));
     }
 
@@ -189,6 +202,8 @@ private slots:
     // The form cannot leave the to-send folder (here: that folder is read-only), so the rename
     // fails: the earlier copy in the sent folder stays, and so does the form.
     void failedMoveKeepsTheEarlierCopy() {
+        if (*Sistema::CartellaSolaLettura)
+            QSKIP(Sistema::CartellaSolaLettura);
         QTemporaryDir tmp;
         const QString exe = tmp.path() + QLatin1Char('/');
         const QString name = QStringLiteral("Sq12_n0007_(05-03-2009).VARNO");
@@ -275,6 +290,8 @@ private slots:
 
     // A to-send folder that exists but cannot be read is said to be so, with its path.
     void unreadableFolder() {
+        if (*Sistema::CartellaSolaLettura)
+            QSKIP(Sistema::CartellaSolaLettura);
         QTemporaryDir tmp;
         const QString dir = tmp.filePath(QStringLiteral("DaInviare/"));
         QVERIFY(QDir().mkdir(dir));

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <QtGlobal>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 // Fixtures that only some systems can stage. Each is the reason a test is skipped where the system
 // cannot give it, and empty where it can: if (*Sistema::Fifo) QSKIP(Sistema::Fifo);
@@ -14,6 +21,13 @@ inline constexpr const char* CollegamentiSimbolici =
     "symbolic links on Windows need a privilege tests do not have";
 inline constexpr const char* DispositivoPieno = "Windows has no device that is always full";
 inline constexpr const char* PermessiPosix = "Windows keeps no group and other permissions";
+inline constexpr const char* MaiuscoleDistinte =
+    "Windows folders cannot hold two names that differ only in case";
+
+// Something that is not a file under a name a writer or a reader may be given: the NUL device.
+inline QString NonFile(const QString& folder) {
+    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
+}
 #else
 inline constexpr const char* CartellaSolaLettura = "";
 inline constexpr const char* Fifo = "";
@@ -21,5 +35,13 @@ inline constexpr const char* NomiNonUtf8 = "";
 inline constexpr const char* CollegamentiSimbolici = "";
 inline constexpr const char* DispositivoPieno = "";
 inline constexpr const char* PermessiPosix = "";
+inline constexpr const char* MaiuscoleDistinte = "";
+
+// Something that is not a file under a name a writer or a reader may be given: a FIFO made in the
+// folder. Empty when it cannot be made.
+inline QString NonFile(const QString& folder) {
+    const QString fifo = folder + QStringLiteral("/f.Ini");
+    return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+}
 #endif
 } // namespace Sistema
