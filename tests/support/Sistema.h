@@ -24,6 +24,8 @@ inline constexpr const char* PermessiPosix = "Windows keeps no group and other p
 inline constexpr const char* MaiuscoleDistinte =
     "Windows folders cannot hold two names that differ only in case";
 
+inline constexpr const char* DispositivoSenzaFine = "NUL";
+
 // Something that is not a file under a name a writer or a reader may be given: the NUL device.
 inline QString NonFile(const QString& folder) {
     return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
@@ -36,6 +38,8 @@ inline constexpr const char* CollegamentiSimbolici = "";
 inline constexpr const char* DispositivoPieno = "";
 inline constexpr const char* PermessiPosix = "";
 inline constexpr const char* MaiuscoleDistinte = "";
+
+inline constexpr const char* DispositivoSenzaFine = "/dev/zero";
 
 // Something that is not a file under a name a writer or a reader may be given: a FIFO made in the
 // folder. Empty when it cannot be made.
