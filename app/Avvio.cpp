@@ -1,6 +1,7 @@
 #include "app/Avvio.h"
 
 #include "app/WMain.h"
+#include "form/ProgramFont.h"
 #include "ui/Servizi.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "app/DialogOpenSave.h"
 
+#include "form/ProgramFont.h"
 #include "record/FormStore.h"
 #include "ui/ElencoSchede.h"
 #include "ui/ExeDir.h"

@@ -3,6 +3,7 @@
 #include "app/ControlloPagine.h"
 #include "app/DialogOpenSave.h"
 #include "app/Recupero.h"
+#include "form/ProgramFont.h"
 #include "pages/WCnf.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"

@@ -7,13 +7,13 @@
 //   bench_new [--runs N]     (under X11: DISPLAY set, or through run-all.sh)
 #include "app/WMain.h"
 #include "bench/BenchTable.h"
+#include "form/ProgramFont.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"
 #include "pages/WPagina3.h"
 #include "record/Dataset.h"
 #include "ui/ExeDir.h"
 #include "ui/Prompter.h"
-#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

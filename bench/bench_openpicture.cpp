@@ -6,12 +6,12 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_openpicture [rounds]
 #include "app/WMain.h"
 #include "bench/BenchPhotograph.h"
+#include "form/ProgramFont.h"
 #include "pages/BoundPicture.h"
 #include "pages/WPagina1.h"
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
 #include "record/FormRecord.h"
-#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QBuffer>

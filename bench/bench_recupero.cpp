@@ -4,6 +4,7 @@
 // form, beside the same typing in a program that keeps no copy.
 #include "app/Recupero.h"
 #include "app/WMain.h"
+#include "form/ProgramFont.h"
 #include "pages/BoundControl.h"
 #include "pages/BoundEdit.h"
 #include "pages/WPagina1.h"
@@ -12,7 +13,6 @@
 #include "record/DatasetPacket.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "ui/ExeDir.h"
-#include "ui/Servizi.h"
 
 #include <QApplication>
 #include <QBuffer>

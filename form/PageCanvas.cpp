@@ -1,23 +1,14 @@
 #include "form/PageCanvas.h"
 
-#include <QFontDatabase>
+#include "form/ProgramFont.h"
+
 #include <QFontMetrics>
-#include <QImageWriter>
 #include <QPainterPath>
 #include <cmath>
 
 const QColor PageCanvas::kInk(20, 20, 20);
 const QColor PageCanvas::kBand(70, 70, 70);
 const QColor PageCanvas::kTint(232, 232, 232);
-
-PageCanvas::PageCanvas(int height)
-    : m_height(height), m_image(kWidth, height, QImage::Format_RGB32), m_painter(m_own) {
-    m_image.fill(Qt::white);
-    m_painter.begin(&m_image);
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    m_painter.setRenderHint(QPainter::TextAntialiasing);
-    m_painter.setPen(kInk);
-}
 
 PageCanvas::PageCanvas(QPainter& painter, int height) : m_height(height), m_painter(painter) {
     m_painter.save();
@@ -28,16 +19,7 @@ PageCanvas::PageCanvas(QPainter& painter, int height) : m_height(height), m_pain
 }
 
 PageCanvas::~PageCanvas() {
-    if (&m_painter != &m_own)
-        m_painter.restore();
-}
-
-QImage PageCanvas::image() {
-    if (&m_painter != &m_own)
-        return {};
-    if (m_painter.isActive())
-        m_painter.end();
-    return m_image;
+    m_painter.restore();
 }
 
 QFont PageCanvas::font(Style style, int pixelSize) {
@@ -131,14 +113,7 @@ void PageCanvas::textOnBaseline(int x, int baseline, const QString& t, Style sty
 }
 
 int PageCanvas::labelBaseline(int top) {
-    // The program's font: Tahoma at 11 pixels where Wine's copy is installed, else its fallback.
-    static const int ascent = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
-        QFont f(id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0)
-                        : QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(11);
-        return QFontMetrics(f).ascent();
-    }();
+    static const int ascent = QFontMetrics(ProgramFont(11)).ascent();
     return top + ascent;
 }
 
@@ -185,11 +160,11 @@ void PageCanvas::tickSquare(const QRect& r) {
     m_painter.restore();
 }
 
-void PageCanvas::choiceCircle(const QPoint& centre, int radius) {
+void PageCanvas::choiceCircle(const QPointF& centre, qreal radius) {
     m_painter.save();
     m_painter.setPen(QPen(kInk, 0.9));
     m_painter.setBrush(Qt::white);
-    m_painter.drawEllipse(QPointF(centre) + QPointF(0.5, 0.5), radius, radius);
+    m_painter.drawEllipse(centre, radius, radius);
     m_painter.restore();
 }
 
@@ -228,8 +203,9 @@ void PageCanvas::ruledLines(const QRect& r, int pitch) {
         hline(r.left(), r.right(), y, 0.5);
 }
 
-QPoint PageCanvas::radioButtonCentre(const QRect& cell) {
-    return QPoint(cell.left() + kRadioButtonSize / 2 + 1, cell.top() + cell.height() / 2);
+QPoint PageCanvas::pixelAt(const QPointF& point) {
+    // The pixel whose centre is nearest, the upper or left one of two as near.
+    return QPoint(int(std::ceil(point.x() - 1)), int(std::ceil(point.y() - 1)));
 }
 
 void PageCanvas::emblem(const QPoint& centre, int radius) {
@@ -256,11 +232,4 @@ void PageCanvas::emblem(const QPoint& centre, int radius) {
     m_painter.setPen(QPen(kInk, 1.0));
     m_painter.drawPath(wave);
     m_painter.restore();
-}
-
-bool SaveJpeg(const QImage& image, const QString& path, int quality) {
-    QImageWriter writer(path, "jpeg");
-    writer.setQuality(quality);
-    writer.setOptimizedWrite(true);
-    return writer.write(image);
 }

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QFont>
-#include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
 // A printed page of the survey form being drawn: 900 pixels wide, white, with the few strokes
 // and lettering styles the paper form uses. Page coordinates are those of the screen pages.
-// The canvas draws either into its own image (the page JPEGs) or through a painter it is given,
-// whose transformation maps page coordinates onto the device (a PDF or a printer: vector
-// strokes and real text).
+// The canvas draws through a painter it is given, whose transformation maps page coordinates
+// onto the device (a page picture at any scale, a PDF or a printer: vector strokes and real text).
 class PageCanvas {
 public:
     static constexpr int kWidth = 900;
@@ -25,7 +24,6 @@ public:
         Section, // white lettering of a section band
     };
 
-    explicit PageCanvas(int height);
     // Draws through `painter`, which stays the caller's; its state is restored when the canvas
     // goes. Nothing is filled: the device's own white is the paper.
     PageCanvas(QPainter& painter, int height);
@@ -35,8 +33,6 @@ public:
 
     QPainter& painter() { return m_painter; }
     int height() const { return m_height; }
-    // The drawn page; a null image for a canvas drawing through a painter it was given.
-    QImage image();
 
     static QFont font(Style style, int pixelSize = 0);
 
@@ -68,16 +64,15 @@ public:
     void writeBox(const QRect& r);
     void writeLine(int x1, int x2, int y);
     void tickSquare(const QRect& r);
-    void choiceCircle(const QPoint& centre, int radius = 5);
+    void choiceCircle(const QPointF& centre, qreal radius = 5);
 
     // A line through the given points ending in an arrowhead at the last one.
     void arrow(const QList<QPoint>& points, qreal width = 0.9);
     // Thin ruled lines across a rectangle, the first one pitch below its top.
     void ruledLines(const QRect& r, int pitch);
 
-    // Where a radio button of a group sits in its cell: at the left, vertically centred.
-    static QPoint radioButtonCentre(const QRect& cell);
-    static constexpr int kRadioButtonSize = 13;
+    // The pixel of a point of page coordinates.
+    static QPoint pixelAt(const QPointF& point);
 
     // The emblem of the form's header: a stylised building on a ground line in a circle.
     void emblem(const QPoint& centre, int radius);
@@ -88,10 +83,5 @@ public:
 
 private:
     int m_height;
-    QImage m_image;
-    QPainter m_own;
-    QPainter& m_painter; // m_own, or the painter given
+    QPainter& m_painter;
 };
-
-// JPEG at the given quality through Qt's image writer.
-bool SaveJpeg(const QImage& image, const QString& path, int quality = 88);

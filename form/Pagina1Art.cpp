@@ -1,6 +1,7 @@
+#include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
-#include "form/TabellaPagina1.h"
+#include "form/PageTables.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void radioCodes(PageCanvas& c, const ControlDef& group, const QStringList& codes
     const RadioLayout layout = RadioGroupLayout(int(group.items.size()), group.columns);
     for (int i = 0; i < group.items.size(); ++i) {
         const QRect cell = RadioCell(layout, group.rect.size(), i).translated(group.rect.topLeft());
-        c.choiceCircle(QPoint(cell.left() + 7, cell.center().y()), 6);
+        c.choiceCircle(RadioButtonCentre(cell), 6);
         const QRect code(cell.left() + 16, cell.top(), codeWidth, cell.height());
         c.text(code, codes.value(i), S::Bold, kLeft, pixelSize);
         if (!meanings.isEmpty())
@@ -235,7 +236,7 @@ void sectionTwo(PageCanvas& c, const QList<ControlDef>& t) {
 } // namespace
 
 void DrawPagina1(PageCanvas& canvas) {
-    const QList<ControlDef> table = TabellaPagina1();
+    const QList<ControlDef>& table = PageTable(1);
     header(canvas);
     sectionOne(canvas, table);
     photocopy(canvas);

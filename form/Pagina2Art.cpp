@@ -2,16 +2,12 @@
 // hazard, soil and foundations. Boxes and circles are placed from the page's control table, so
 // that every printed box lies under its control; rulings and captions have coordinates of their
 // own, chosen around the boxes.
+#include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
-#include "form/TabellaPagina2.h"
+#include "form/PageTables.h"
 
 #include <QHash>
-
-QRect TickSquare(const QRect& control) {
-    const int side = std::min(control.height() - 2, 14);
-    return QRect(control.left(), control.top() + (control.height() - side) / 2, side, side);
-}
 
 namespace {
 
@@ -19,17 +15,17 @@ using S = PageCanvas::Style;
 constexpr auto kCentre = Qt::AlignCenter;
 constexpr auto kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-// The centre of the radio button of an item: at the left of its cell, halfway down.
-QPoint RadioCentre(const ControlDef& s, int item) {
+// The centre of the radio button of an item.
+QPointF RadioCentre(const ControlDef& s, int item) {
     const QRect cell = RadioCell(RadioGroupLayout(int(s.items.size()), s.columns), s.rect.size(), item)
                            .translated(s.rect.topLeft());
-    return QPoint(cell.left() + 7, cell.center().y());
+    return RadioButtonCentre(cell);
 }
 
 class Pagina2 {
 public:
     explicit Pagina2(PageCanvas& c) : c(c) {
-        for (const ControlDef& s : TabellaPagina2())
+        for (const ControlDef& s : PageTable(2))
             if (!s.field.isEmpty())
                 m_defs.insert(s.field, s);
     }
@@ -164,7 +160,7 @@ void Pagina2::tipologia() {
     // Column F: one yes/no answer, printed beside its radio buttons.
     const ControlDef& f = controlOf(QStringLiteral("S3_TM_F"));
     for (int i = 0; i < 2; ++i) {
-        const QPoint p = RadioCentre(f, i);
+        const QPoint p = PageCanvas::pixelAt(RadioCentre(f, i));
         c.text(QRect(p.x() + 8, p.y() - 8, xG - p.x() - 8, 16),
                i == 0 ? QStringLiteral("SI") : QStringLiteral("NO"), S::Bold, kLeft, 9);
     }
@@ -248,7 +244,7 @@ void Pagina2::copertura() {
     const RadioLayout l = RadioGroupLayout(int(g.items.size()), g.columns);
     for (int i = 0; i < g.items.size(); ++i) {
         const QRect cell = RadioCell(l, g.rect.size(), i).translated(g.rect.topLeft());
-        const QPoint p = RadioCentre(g, i);
+        const QPoint p = PageCanvas::pixelAt(RadioCentre(g, i));
         c.text(QRect(p.x() + 9, cell.top(), xText - p.x() - 9, cell.height()), g.items[i].value.toString(),
                S::Bold, kLeft);
         c.text(QRect(xText + 6, cell.top(), x1 - xText - 8, cell.height()), meanings[i], S::Plain, kLeft);
@@ -456,7 +452,7 @@ void Pagina2::sezione7() {
 
 // The boxes the inspector fills in, under their controls.
 void Pagina2::caselle() {
-    for (const ControlDef& s : TabellaPagina2()) {
+    for (const ControlDef& s : PageTable(2)) {
         if (!s.visible)
             continue;
         if (s.kind == ControlKind::CheckBox)

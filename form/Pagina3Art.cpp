@@ -1,8 +1,9 @@
 // Printed page 3: section 8, the usability judgement, and section 9, other observations. Boxes
 // are placed from the page's control table; captions and rulings have coordinates of their own.
+#include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
-#include "form/TabellaPagina3.h"
+#include "form/PageTables.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr int kRight = 890;
 
 class Pagina3 {
 public:
-    explicit Pagina3(PageCanvas& c) : c(c), table(TabellaPagina3()) {}
+    explicit Pagina3(PageCanvas& c) : c(c), table(PageTable(3)) {}
 
     void draw() {
         header();
@@ -32,6 +33,13 @@ private:
     QRect rectOf(const QString& field) {
         const ControlDef* s = FindDef(table, field);
         return s ? EffectiveRect(*s) : QRect();
+    }
+
+    // The centre of the radio button of a cell, rounded down: the rows of this page are an even
+    // number of pixels high, so the squares and arrows drawn through it are centred on the button.
+    static QPoint centre(const QRect& cell) {
+        const QPointF c = RadioButtonCentre(cell);
+        return QPoint(int(c.x()), int(c.y()));
     }
 
     // The cells of a one-column radio group on the page, top to bottom.
@@ -103,7 +111,7 @@ private:
         // Each column is centred on its buttons; the row captions take the rest at the left.
         QList<int> edges;
         for (const char* g : groups)
-            edges << PageCanvas::radioButtonCentre(radioCells(QString::fromLatin1(g)).first()).x() - 24;
+            edges << centre(radioCells(QString::fromLatin1(g)).first()).x() - 24;
         const int right = edges.last() + 48;
         c.fill(QRect(kLeft + 4, top, edges.first() - kLeft - 4, headBottom - top), PageCanvas::kTint);
         c.frame(QRect(kLeft + 4, top, right - kLeft - 4, bottom - top));
@@ -115,7 +123,7 @@ private:
             c.upright(QRect(edges[i] + 1, top + 2, 46, headBottom - top - 4),
                       QString::fromLatin1(headings[i]), PageCanvas::Bold, 9);
             for (const QRect& cell : radioCells(QString::fromLatin1(groups[i])))
-                c.choiceCircle(PageCanvas::radioButtonCentre(cell), 7);
+                c.choiceCircle(RadioButtonCentre(cell), 7);
         }
         for (int r = 0; r < rows.size(); ++r) {
             if (r > 0)
@@ -152,7 +160,7 @@ private:
                         QString::fromLatin1(meanings[r]), PageCanvas::Plain, 11,
                         Qt::AlignLeft | Qt::AlignVCenter);
             // The square, 38 pixels wide (x 838-876), centred on its row.
-            const int cy = PageCanvas::radioButtonCentre(row).y();
+            const int cy = centre(row).y();
             c.tickSquare(QRect(838, cy - 19, 38, 38));
         }
     }
@@ -163,7 +171,7 @@ private:
         const QList<QRect> risk = radioCells(QStringLiteral("S8_RischioSez_7"));
         const QList<QRect> out = radioCells(QStringLiteral("S8_Esito"));
         const int from = risk.first().left() + 24 + 7 + 6, to = 428;
-        auto y = [](const QRect& r) { return PageCanvas::radioButtonCentre(r).y(); };
+        auto y = [](const QRect& r) { return centre(r).y(); };
         const struct {
             int risk;
             int outcome;
@@ -171,7 +179,7 @@ private:
         for (const auto& l : links)
             c.arrow({QPoint(from, y(risk[l.risk])), QPoint(to, y(out[l.outcome]))});
         const QRect esterno = radioCells(QStringLiteral("S8_RischioSez_6")).last();
-        const int x = PageCanvas::radioButtonCentre(esterno).x();
+        const int x = centre(esterno).x();
         c.arrow({QPoint(x, esterno.bottom() + 4), QPoint(x, y(out[5])), QPoint(to, y(out[5]))});
     }
 

@@ -1,13 +1,42 @@
 #include "pages/BoundCheckBox.h"
 
+#include "form/ControlGeometry.h"
 #include "record/Field.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+namespace {
+// The box of a check box is the square the paper form prints under it.
+class TickSquareStyle : public QProxyStyle {
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        if (element == SE_CheckBoxIndicator && option)
+            return TickSquare(option->rect);
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+// One style for every check box of the program.
+QStyle* tickSquareStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new TickSquareStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+} // namespace
 
 const QString BoundCheckBox::ValueChecked = QStringLiteral("True");
 const QString BoundCheckBox::ValueUnchecked = QStringLiteral("False");
 
 BoundCheckBox::BoundCheckBox(QWidget* parent) : QCheckBox(parent), BoundControl(this) {
+    setStyle(tickSquareStyle());
     setTristate(true);
     setCheckState(Qt::Unchecked);
 }

@@ -1,5 +1,6 @@
 #include "pages/BoundDateEdit.h"
 
+#include "pages/BoundEdit.h"
 #include "record/Field.h"
 
 #include <QCalendarWidget>
@@ -43,8 +44,7 @@ QString maskOf(const QString& format) {
 BoundDateEdit::BoundDateEdit(QWidget* parent)
     : QLineEdit(parent), BoundControl(this), m_format(ShortDateFormat()), m_mask(maskOf(m_format)) {
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
+    setStyleSheet(BoundEdit::StyleSheet());
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("BtnCalendario"));

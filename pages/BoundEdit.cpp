@@ -1,5 +1,6 @@
 #include "pages/BoundEdit.h"
 
+#include "form/ControlGeometry.h"
 #include "record/Cp1252.h"
 #include "record/Field.h"
 
@@ -27,12 +28,19 @@ bool isPrintable(const QString& text) {
 
 BoundEdit::BoundEdit(QWidget* parent) : QLineEdit(parent), BoundControl(this) {
     setValidator(new Cp1252Validator(this));
-    setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; padding: 0 1px; }"));
+    setStyleSheet(StyleSheet());
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (!modified())
             markModified();
     });
+}
+
+QString BoundEdit::StyleSheet() {
+    // The line edit keeps two pixels of its own inside the padding.
+    constexpr int kBorder = 1, kOwnMargin = 2;
+    return QStringLiteral("QLineEdit { border: %1px solid #7f9db9; background: white; padding: 0 %2px; }")
+        .arg(kBorder)
+        .arg(kTextInset - kBorder - kOwnMargin);
 }
 
 void BoundEdit::setMaxChars(int chars) {

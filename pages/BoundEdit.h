@@ -11,6 +11,10 @@ class BoundEdit : public QLineEdit, public BoundControl {
 public:
     explicit BoundEdit(QWidget* parent = nullptr);
 
+    // The look of the one-line text boxes: a one-pixel border and the padding that puts the text
+    // where the printed form puts values (kTextInset from the box's edge).
+    static QString StyleSheet();
+
     // Characters accepted for a string field; -1 takes the field's size.
     void setMaxChars(int chars);
 

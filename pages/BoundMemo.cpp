@@ -1,5 +1,6 @@
 #include "pages/BoundMemo.h"
 
+#include "form/ControlGeometry.h"
 #include "record/Cp1252.h"
 #include "record/Field.h"
 
@@ -13,6 +14,8 @@ BoundMemo::BoundMemo(QWidget* parent) : QPlainTextEdit(parent), BoundControl(thi
     setTabChangesFocus(true);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
+    // The text where the printed form puts it: kTextInset from the edge, the frame included.
+    document()->setDocumentMargin(kTextInset - lineWidth());
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing && !modified() && !markModified())
             showValue(fieldValue());

@@ -1,14 +1,18 @@
 #include "pages/BoundRadioGroup.h"
 
+#include "form/ControlGeometry.h"
+#include "form/ProgramFont.h"
 #include "record/Field.h"
-#include "ui/Servizi.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // Captions beside their buttons stand closer to them than the toolkit's spacing, as on the
@@ -89,7 +93,15 @@ void BoundRadioGroup::placeButtons() {
         const QSize hint = b->sizeHint();
         const int w = std::min(hint.width(), cell.width());
         const int h = std::min(hint.height(), cell.height());
-        b->setGeometry(cell.x(), cell.y() + (cell.height() - h) / 2, w, h);
+        // The button's circle on the paper form's circle: the indicator's centre as near the
+        // cell's button centre as whole pixels allow, the button inside its cell.
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.rect = QRect(0, 0, w, h);
+        const QRectF indicator = b->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, b);
+        const QPointF centre = RadioButtonCentre(cell);
+        const int y = int(std::floor(centre.y() - indicator.center().y()));
+        b->setGeometry(cell.x(), std::clamp(y, cell.top(), cell.top() + cell.height() - h), w, h);
     }
     updateMask();
 }

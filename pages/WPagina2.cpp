@@ -1,11 +1,9 @@
 #include "pages/WPagina2.h"
 
-#include "form/TabellaPagina2.h"
-
-#include <QPixmap>
+#include "form/PageTables.h"
 
 TWinPagina2::TWinPagina2(Dataset* dataset, QWidget* parent) : TWinSuperPagina(dataset, parent) {
     setObjectName(QStringLiteral("TWinPagina2"));
-    setPagePicture(QPixmap(QStringLiteral(":/pages/pagina2.jpg")));
-    buildControls(TabellaPagina2());
+    setPage(2);
+    buildControls(PageTable(2));
 }

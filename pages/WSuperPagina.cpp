@@ -1,11 +1,11 @@
 #include "pages/WSuperPagina.h"
 
+#include "form/ProgramFont.h"
 #include "pages/DataSource.h"
 #include "pages/PageBuilder.h"
-#include "ui/Servizi.h"
+#include "pages/PagePictureView.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -34,12 +34,9 @@ TWinSuperPagina::TWinSuperPagina(Dataset* dataset, QWidget* parent) : QWidget(pa
     m_surface->setFocusPolicy(Qt::NoFocus);
     m_surface->setAutoFillBackground(true);
     m_surface->setPalette(pal);
-    m_background = new QLabel(m_surface);
+    m_background = new PagePictureView(m_surface);
     m_background->setObjectName(QStringLiteral("PageBackground"));
-    m_background->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_background->move(0, 0);
-    m_background->setFocusPolicy(Qt::NoFocus);
-    m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_sbPg->setWidget(m_surface);
 
     auto* layout = new QVBoxLayout(this);
@@ -89,10 +86,20 @@ void TWinSuperPagina::scrollToOrigin() {
     m_sbPg->horizontalScrollBar()->setValue(0);
 }
 
-void TWinSuperPagina::setPagePicture(const QPixmap& picture) {
-    m_background->setPixmap(picture);
-    m_background->resize(picture.size());
+void TWinSuperPagina::setPage(int page) {
+    m_background->setPage(page);
     m_background->lower();
+    updateExtent();
+}
+
+void TWinSuperPagina::setPagePicture(const QPixmap& picture) {
+    m_background->setPicture(picture);
+    m_background->lower();
+    updateExtent();
+}
+
+void TWinSuperPagina::setPageScale(qreal scale) {
+    m_background->setScale(scale);
     updateExtent();
 }
 
@@ -106,13 +113,14 @@ void TWinSuperPagina::buildControls(const QList<ControlDef>& table) {
 }
 
 void TWinSuperPagina::updateExtent() {
-    // The picture is drawn at its natural size from the top left; its label follows the
-    // surface's width, which does not change what it shows.
-    QRect extent(QPoint(0, 0), m_background->pixmap().size());
+    // The picture is drawn from the top left; its view follows the surface's width, which does not
+    // change what it shows.
+    const QSize picture = m_background->pictureSize();
+    QRect extent(QPoint(0, 0), picture);
     for (QWidget* child : m_surface->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child != m_background && !child->isHidden()) // controls never shown take no room
             extent |= child->geometry();
     extent |= QRect(0, 0, 1, 1);
     m_surface->resize(extent.right() + 1, extent.bottom() + 1);
-    m_background->resize(m_surface->width(), m_background->pixmap().height());
+    m_background->resize(m_surface->width(), picture.height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/ControlDef.h"
+#include "pages/PagePictureView.h"
 
 #include <QHash>
 #include <QList>
@@ -8,7 +9,6 @@
 
 class Dataset;
 class DataSource;
-class QLabel;
 class QScrollArea;
 
 // The base of every page: a borderless form whose only child is the scrolling page surface SbPg,
@@ -25,7 +25,7 @@ public:
     // The widget inside the scroll area on which the picture and the controls lie; its origin is
     // the origin of page coordinates.
     QWidget* surface() const { return m_surface; }
-    QLabel* PageBackground() const { return m_background; }
+    PagePictureView* PageBackground() const { return m_background; }
     Dataset* dataset() const { return m_dataset; }
 
     // DataSource1, DataSource2, ...: bindings of the page's dataset, made on first use.
@@ -47,8 +47,13 @@ public:
     // Scrolls to the top left.
     void scrollToOrigin();
 
-    // Shows the page picture and grows the surface to the union of the picture and the controls.
+    // Shows printed page 1 to 3 under the controls, painted at the page's scale, and grows the
+    // surface to the union of the picture and the controls.
+    void setPage(int page);
+    // The same with a picture of its own.
     void setPagePicture(const QPixmap& picture);
+    // Page units per logical pixel of the page picture (1: its natural size).
+    void setPageScale(qreal scale);
     // Makes the controls of a table on the surface, binds them, sets the tab order.
     void buildControls(const QList<ControlDef>& table);
     void updateExtent();
@@ -57,7 +62,7 @@ private:
     Dataset* m_dataset;
     QScrollArea* m_sbPg;
     QWidget* m_surface;
-    QLabel* m_background;
+    PagePictureView* m_background;
     QList<DataSource*> m_dataSources;
     QHash<QString, QWidget*> m_controls;
     QList<QWidget*> m_controlList;

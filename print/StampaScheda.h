@@ -9,11 +9,9 @@
 class Dataset;
 class QPagedPaintDevice;
 class QPainter;
-struct ControlDef;
 
-// A printed survey form: the three pages of the paper form drawn as vector graphics by the same
-// code that draws the page pictures, with the value of every bound control of the record in its
-// box, as the controls show it, and nothing interactive. One sheet per page, the page scaled to
+// A printed survey form: the three pages of the paper form with the record's values, as form/
+// draws them (DrawFilledPage), as vector graphics. One sheet per page, the page scaled to
 // fit inside the sheet's margins, and under it a footer line with the file name, "Pagina N di 3"
 // and the date of printing. Texts stay texts on the device.
 class StampaScheda {
@@ -35,21 +33,9 @@ public:
     bool fine();
     int fogli() const { return m_fogli; }
 
-    // One page of the form (1 to 3) in page coordinates, through a painter whose transformation
-    // maps them onto its device: the printed page, then the values of the record.
-    static void disegnaPagina(QPainter& painter, int pagina, const Dataset& scheda);
-    // The height of a page in page coordinates; the width is 900.
-    static int altezzaPagina(int pagina);
-    // The control table of a page.
-    static const QList<ControlDef>& tabella(int pagina);
     // Where page coordinates land on a sheet whose printable area (inside the margins) is `area`,
     // in the same units: the page scaled to fit above the footer line, centred across.
     static QRectF areaPagina(int pagina, const QRectF& area);
-
-    // What a control shows of its field, as text: the display text of edits, spin edits and
-    // labels (dates dd/mm/yyyy), the chosen item's text of a choice box; empty for null, for the
-    // other kinds and when the record has no such field.
-    static QString testoControllo(const ControlDef& def, const Dataset& scheda);
 
 private:
     QPagedPaintDevice* m_device;

@@ -1,6 +1,7 @@
 #include "transmission/DlgInvia.h"
 #include "record/DataPacket.h"
 
+#include "form/ProgramFont.h"
 #include "record/FormStore.h"
 #include "record/IniDati.h"
 #include "record/VarnoError.h"

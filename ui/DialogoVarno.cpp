@@ -1,6 +1,6 @@
 #include "ui/DialogoVarno.h"
 
-#include "ui/Servizi.h"
+#include "form/ProgramFont.h"
 
 #include <QKeyEvent>
 

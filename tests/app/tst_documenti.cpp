@@ -1,5 +1,6 @@
 #include "app/DialogOpenSave.h"
 #include "app/WMain.h"
+#include "form/ProgramFont.h"
 #include "pages/BoundCheckBox.h"
 #include "pages/BoundChoiceBox.h"
 #include "pages/BoundControl.h"
@@ -16,7 +17,6 @@
 #include "record/IniFile.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "ui/ExeDir.h"
-#include "ui/Servizi.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,4 @@
-#include "form/TabellaPagina1.h"
-#include "form/TabellaPagina2.h"
-#include "form/TabellaPagina3.h"
+#include "form/PageTables.h"
 #include "pictures/PictureGraphic.h"
 #include "tests/print/PdfTools.h"
 #include "tests/tools/RunVarnotool.h"
@@ -35,7 +33,7 @@ QByteArray jpeg(const QImage& image, int quality = 85) {
 }
 
 const QList<ControlDef>& table(int page) {
-    return StampaScheda::tabella(page);
+    return PageTable(page);
 }
 
 // Every field shown by a control that holds a value: its first control (labels repeat fields of

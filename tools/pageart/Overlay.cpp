@@ -1,6 +1,6 @@
 #include "tools/pageart/Overlay.h"
 
-#include "form/PageCanvas.h"
+#include "form/ControlGeometry.h"
 
 #include <QPainter>
 
@@ -24,9 +24,7 @@ QImage DrawOverlay(const QImage& page, const QList<ControlDef>& table) {
             const RadioLayout l = RadioGroupLayout(int(s.items.size()), s.columns);
             for (int i = 0; i < s.items.size(); ++i) {
                 const QRect cell = RadioCell(l, s.rect.size(), i).translated(s.rect.topLeft());
-                const QPoint c = PageCanvas::radioButtonCentre(cell);
-                p.drawEllipse(QPointF(c) + QPointF(0.5, 0.5), PageCanvas::kRadioButtonSize / 2.0,
-                              PageCanvas::kRadioButtonSize / 2.0);
+                p.drawEllipse(RadioButtonCentre(cell), kRadioButtonSize / 2.0, kRadioButtonSize / 2.0);
             }
             break;
         }

@@ -3,6 +3,7 @@
 // the folder given on the command line. Used to look at the pages as an inspector sees them.
 // It also prints the same form into stampa.pdf there, as "Esporta PDF ..." does.
 #include "app/WMain.h"
+#include "form/ProgramFont.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"
 #include "pages/WPagina3.h"
