@@ -1,5 +1,7 @@
 #include "print/StampaScheda.h"
 
+#include "form/ProgramFont.h"
+
 #include "form/ControlValue.h"
 #include "form/PageArt.h"
 #include "record/Dataset.h"
@@ -70,7 +72,7 @@ void StampaScheda::aggiungi(const Dataset& scheda, const QString& nomeFile) {
 
         // The footer: file name, page number, date of printing.
         p.save();
-        QFont f(QStringLiteral("DejaVu Sans"));
+        QFont f(FormFontFamily());
         f.setPixelSize(std::max(1, qRound(2.8 * unitsPerMm)));
         p.setFont(f);
         p.setPen(QColor(40, 40, 40));
