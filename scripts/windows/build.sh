@@ -57,14 +57,18 @@ SRC
         as_root apt-get update -qq
     fi
     local work=$CACHE/$key/work
-    rm -rf "$work"
-    mkdir -p "$work"
-    (cd "$work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
     local src
-    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null | head -n1)
+    # A build that was stopped half way goes on where it stopped; anything else starts afresh.
+    if [ -z "$src" ] || [ ! -f "$work/build/build.ninja" ]; then
+        rm -rf "$work"
+        mkdir -p "$work"
+        (cd "$work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
+        src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    fi
     cp "$HERE/mingw64.cmake" "$CACHE/$key/mingw64.cmake"
     local t0=$SECONDS
-    cmake -S "$src" -B "$work/build" -G Ninja \
+    [ -f "$work/build/build.ninja" ] || cmake -S "$src" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$CACHE/$key/mingw64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
