@@ -9,6 +9,11 @@ shift
 build=$(cd "$(dirname "$exe")/.." && pwd)
 export WINEPREFIX=${VARNO_WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps the QT_ variables (QT_QPA_PLATFORM of the tests) for itself; a Windows program gets
+# them when they are spelled WINEQT_.
+while IFS='=' read -r name value; do
+    export "WINE$name=$value"
+done < <(env | grep '^QT_')
 if [ ! -d "$WINEPREFIX" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
