@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 
 void PreparaApplicazione() {
@@ -16,7 +17,13 @@ void PreparaApplicazione() {
 }
 
 void MostraFinestraPrincipale(TWinMain& window) {
+    // The user's zoom and whether the window was maximised, kept per user apart from Varno.Ini.
+    window.RicordaVista(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("VARNO"), QStringLiteral("Varno")));
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
-    window.show();
+    if (window.VistaMassimizzata())
+        window.showMaximized();
+    else
+        window.show();
 }

@@ -7,5 +7,6 @@ class TWinMain;
 
 // Application name, the Italian conventions when the system sets none, the program's fonts.
 void PreparaApplicazione();
-// The main window centred on its screen's available area and shown.
+// The main window with the user's remembered view, centred on its screen's available area (or
+// maximised if it was closed so) and shown.
 void MostraFinestraPrincipale(TWinMain& window);

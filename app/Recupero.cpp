@@ -1,7 +1,5 @@
 #include "app/Recupero.h"
 
-#include "pages/BoundControl.h"
-#include "pages/DataSource.h"
 #include "record/BinaryPacketWriter.h"
 #include "record/Dataset.h"
 #include "record/DatasetPacket.h"
@@ -125,17 +123,18 @@ private:
     QString scrivi(const Lavoro& l) {
         QByteArray bytes;
         try {
-            bytes = BinaryPacketWriter::write(DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc));
-            IniFile(m_ini).writeStrings(
-                kSezione,
-                {{QStringLiteral("NuovaScheda"), l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
-                 {QStringLiteral("File"), l.file},
-                 {QStringLiteral("Ora"),
-                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+            MemoryAsError([&] {
+                bytes = BinaryPacketWriter::write(
+                    DatasetPacket::fromRows(l.colonne, l.righe, l.autoInc, &m_colonne));
+                IniFile(m_ini).writeStrings(
+                    kSezione, {{QStringLiteral("NuovaScheda"),
+                                l.nuovaScheda ? QStringLiteral("1") : QStringLiteral("0")},
+                               {QStringLiteral("File"), l.file},
+                               {QStringLiteral("Ora"), QDateTime::currentDateTime().toString(
+                                                           QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+            });
         } catch (const VarnoError& e) {
             return e.message();
-        } catch (const std::bad_alloc&) {
-            return DataPacketError::message(DataPacketError::OutOfMemory);
         }
         QString reason;
         if (!SafeFile::replace(m_copia, bytes, &reason))
@@ -168,12 +167,13 @@ private:
     bool m_stop = false;
     int m_scritture = 0;
     QString m_errore;
-    std::thread m_thread; // last: starts once everything it uses is made
+    DatasetPacket::Cache m_colonne; // the writing thread's alone
+    std::thread m_thread;           // last: starts once everything it uses is made
 };
 
-Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir)
+Recupero::Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir, ValoriDigitati digitati)
     : QObject(window), m_window(window), m_scheda(scheda), m_cartella(exeDir + QStringLiteral("Recupero/")),
-      m_lock(m_cartella + QStringLiteral("Scheda.lock")) {
+      m_lock(m_cartella + QStringLiteral("Scheda.lock")), m_digitati(std::move(digitati)) {
     if (!SafeFile::makeFolder(m_cartella)) {
         m_motivo = QStringLiteral("Impossibile creare la cartella \"%1\": il programma lavora senza copia di "
                                   "recupero della scheda.")
@@ -271,18 +271,8 @@ void Recupero::scrivi() {
     if (!m_attivo || !m_scheda->active() || m_scheda->recordCount() == 0)
         return;
     // The values typed and not yet written into the record, worked out without touching it.
-    QList<QPair<int, QVariant>> pendente;
-    const QList<DataSource*> sources = m_window->findChildren<DataSource*>();
-    for (DataSource* ds : sources) {
-        if (ds->dataSet() != m_scheda)
-            continue;
-        for (BoundControl* c : ds->controls()) {
-            QVariant v;
-            const int col = c->modified() ? m_scheda->columnIndex(c->dataField()) : -1;
-            if (col >= 0 && c->pendingValue(&v))
-                pendente.append({col, v});
-        }
-    }
+    const QList<DataSource::PendingEdit> pendente =
+        m_digitati ? m_digitati() : QList<DataSource::PendingEdit>();
     if (!m_recordCambiato && pendente == m_ultimoPendente)
         return; // keys that changed nothing
     Scrittore::Lavoro l;
@@ -292,8 +282,9 @@ void Recupero::scrivi() {
     l.nuovaScheda = m_nuovaScheda;
     l.file = m_file;
     // The form's one record is the first row.
-    for (const auto& [col, v] : std::as_const(pendente))
-        l.righe[0][col] = v;
+    for (const DataSource::PendingEdit& p : pendente)
+        if (const int col = m_scheda->columnIndex(p.field); col >= 0)
+            l.righe[0][col] = p.value;
     m_recordCambiato = false;
     m_ultimoPendente = pendente;
     m_scrittore->metti(std::move(l));

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <memory>
+
+#include "pages/DataSource.h"
 
 class Dataset;
 class QMainWindow;
@@ -30,7 +33,10 @@ public:
     static constexpr int PausaMs = 500;          // quiet after the last keystroke
     static constexpr int ScartateTenute = 20;    // copies set aside that are kept
 
-    Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir);
+    // The values typed into the pages and not yet written into the record.
+    using ValoriDigitati = std::function<QList<DataSource::PendingEdit>()>;
+
+    Recupero(QMainWindow* window, Dataset* scheda, const QString& exeDir, ValoriDigitati digitati);
     ~Recupero() override; // waits for the copy being written
 
     QString cartella() const { return m_cartella; } // exeDir + "Recupero/"
@@ -90,7 +96,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_primo; // since the first change not yet copied
     bool m_recordCambiato = false;
-    QList<QPair<int, QVariant>> m_ultimoPendente; // the typed values of the last copy
+    ValoriDigitati m_digitati;
+    QList<DataSource::PendingEdit> m_ultimoPendente; // the typed values of the last copy
 
     std::unique_ptr<Scrittore> m_scrittore;
 };

@@ -3,11 +3,13 @@
 #include "app/ControlloPagine.h"
 #include "app/DialogOpenSave.h"
 #include "app/Recupero.h"
+#include "form/PageArt.h"
 #include "form/ProgramFont.h"
 #include "pages/WCnf.h"
 #include "pages/WPagina1.h"
 #include "pages/WPagina2.h"
 #include "pages/WPagina3.h"
+#include "pages/ZoomPagina.h"
 #include "print/StampaScheda.h"
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
@@ -32,11 +34,15 @@
 #include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -48,6 +54,15 @@ constexpr int kPgLeft = 22;
 constexpr int kPgTop = 89;
 constexpr int kPgWidth = 950;
 constexpr int kPgBottomGap = 9;
+
+// The page control's width at a zoom: 950 times the zoom, as far as the window allows (with the
+// margins it has at 100 %); never narrower than at 100 % because of the window.
+int LarghezzaPgCtrl(double zoom, int clientWidth) {
+    const int wanted = qRound(kPgWidth * zoom);
+    if (wanted <= kPgWidth)
+        return wanted;
+    return std::max(kPgWidth, std::min(wanted, clientWidth - (kClientWidth - kPgWidth)));
+}
 } // namespace
 
 // The client area: header panel, the grey background with its caption, and the page control,
@@ -72,7 +87,13 @@ public:
         strip->setScaledContents(true);
         logo = new QLabel(header);
         logo->setObjectName(QStringLiteral("HeaderLogo"));
-        logo->setPixmap(QPixmap(QStringLiteral(":/header/logo.gif")));
+        // On a screen of twice the pixels the logo drawn at twice the pixels, at the same size.
+        QPixmap logoPicture;
+        if (devicePixelRatioF() > 1 && logoPicture.load(QStringLiteral(":/header/logo@2x.gif")))
+            logoPicture.setDevicePixelRatio(2);
+        else
+            logoPicture.load(QStringLiteral(":/header/logo.gif"));
+        logo->setPixmap(logoPicture);
         logo->setFixedSize(174, kHeaderHeight);
     }
 
@@ -80,19 +101,28 @@ public:
     QLabel* strip;
     QLabel* logo;
     QTabWidget* pages = nullptr;
+    double zoom = 1.0;
+
+    void placePages() {
+        if (!pages)
+            return;
+        const int w = LarghezzaPgCtrl(zoom, width());
+        // Anchored neither left nor right: the centre keeps its share of the width. A page control
+        // wider than at 100 % is centred in the window.
+        const double centre = (kPgLeft + kPgWidth / 2.0) / kClientWidth;
+        const int left = w <= kPgWidth ? qRound(centre * width() - w / 2.0) : (width() - w) / 2;
+        const int clientBottom = height(); // the status bar lies below this widget
+        pages->setMinimumWidth(w);
+        pages->setMaximumWidth(w);
+        pages->setGeometry(left, kPgTop, w, qMax(0, clientBottom - kPgBottomGap - kPgTop));
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
         header->setGeometry(0, 0, width(), kHeaderHeight);
         logo->move(width() - logo->width(), 0);
         strip->setGeometry(0, 0, qMax(0, width() - logo->width()), kHeaderHeight);
-        if (pages) {
-            // Anchored neither left nor right: the centre keeps its share of the width.
-            const double centre = (kPgLeft + kPgWidth / 2.0) / kClientWidth;
-            const int left = qRound(centre * width() - kPgWidth / 2.0);
-            const int clientBottom = height(); // the status bar lies below this widget
-            pages->setGeometry(left, kPgTop, kPgWidth, qMax(0, clientBottom - kPgBottomGap - kPgTop));
-        }
+        placePages();
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -165,7 +195,12 @@ TWinMain::TWinMain(QWidget* parent)
     });
 
     statusBar()->setFixedHeight(kStatusHeight);
+    m_lblZoom = new QLabel(statusBar());
+    m_lblZoom->setObjectName(QStringLiteral("LblZoom"));
+    statusBar()->addPermanentWidget(m_lblZoom);
     buildMenu();
+    buildMenuVista();
+    ImpostaZoom(1.0);
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     FormCreate();
@@ -196,6 +231,90 @@ void TWinMain::buildMenu() {
     m_mnEsci = add("mnEsci", QStringLiteral("Esci"), &TWinMain::mnEsciClick);
 }
 
+void TWinMain::buildMenuVista() {
+    QMenu* vista = menuBar()->addMenu(QStringLiteral("Vista"));
+    vista->setObjectName(QStringLiteral("mnVista"));
+    auto add = [this, vista](const char* name, const QString& caption, QList<QKeySequence> keys,
+                             std::function<double()> zoom) {
+        QAction* a = vista->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        // The keys work wherever the focus is in the window, a control of a page included.
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, zoom] { ImpostaZoom(zoom()); });
+        return a;
+    };
+    // Ctrl++ as typed on keyboards with "+" on its own key, with Shift, and on the keypad.
+    m_mnIngrandisci =
+        add("mnIngrandisci", QStringLiteral("Ingrandisci"),
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+            [this] { return ZoomPagina::Successivo(m_zoom); });
+    m_mnRiduci = add("mnRiduci", QStringLiteral("Riduci"),
+                     {QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                      QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))},
+                     [this] { return ZoomPagina::Precedente(m_zoom); });
+    m_mnZoom100 = add("mnZoom100", QStringLiteral("Dimensioni reali (100%)"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_0),
+                       QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0))},
+                      [] { return 1.0; });
+    vista->addSeparator();
+    m_mnAdattaLarghezza = add("mnAdattaLarghezza", QStringLiteral("Adatta alla larghezza"), {},
+                              [this] { return ZoomAdattato(); });
+}
+
+void TWinMain::ImpostaZoom(double zoom) {
+    m_zoom = ZoomPagina::Limitato(zoom);
+    m_lblZoom->setText(QStringLiteral("Zoom %1%").arg(ZoomPagina::Percento(m_zoom)));
+    m_client->zoom = m_zoom;
+    m_client->placePages();
+    for (TWinSuperPagina* p : pagine())
+        if (p)
+            p->setZoom(m_zoom);
+    if (m_vista)
+        m_vista->setValue(QStringLiteral("Vista/Zoom"), m_zoom);
+}
+
+double TWinMain::ZoomAdattato() const {
+    // What the page control takes beside the page: its frame and the page's vertical scroll bar.
+    int chrome = 0;
+    const TWinSuperPagina* shown = nullptr;
+    for (TWinSuperPagina* p : pagine())
+        if (p && p->isVisible())
+            shown = p;
+    if (shown)
+        chrome = m_pgCtrl->width() - shown->SbPg()->viewport()->width() +
+                 (shown->SbPg()->verticalScrollBar()->isVisible()
+                      ? 0
+                      : shown->SbPg()->verticalScrollBar()->sizeHint().width());
+    else
+        chrome = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                 style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int room = std::max(kPgWidth, m_client->width() - (kClientWidth - kPgWidth)) - chrome;
+    // The widest page, with any control reaching beyond its printed edge, shows whole.
+    int content = kPaginaWidth;
+    for (TWinSuperPagina* p : pagine())
+        if (p)
+            content = std::max(content, p->contentWidth());
+    return ZoomPagina::Limitato(std::floor(double(room) / content * 1000) / 1000);
+}
+
+void TWinMain::ApplicaZoom(TWinSuperPagina* page) {
+    page->setZoom(m_zoom);
+    connect(page, &TWinSuperPagina::zoomRichiesto, this, &TWinMain::ImpostaZoom);
+}
+
+void TWinMain::RicordaVista(std::unique_ptr<QSettings> settings) {
+    m_vista = std::move(settings);
+    bool ok = false;
+    const double zoom = m_vista->value(QStringLiteral("Vista/Zoom"), 1.0).toDouble(&ok);
+    ImpostaZoom(ok ? zoom : 1.0);
+}
+
+bool TWinMain::VistaMassimizzata() const {
+    return m_vista && m_vista->value(QStringLiteral("Vista/Massimizzata"), false).toBool();
+}
+
 void TWinMain::FormCreate() {
     // ExeDir is fixed once, from the executable's folder unless already set.
     m_iniFile = new IniFile(ExeDir() + QStringLiteral("Varno.Ini"));
@@ -211,7 +330,13 @@ void TWinMain::FormCreate() {
     // start-up's work and nothing shows them before a form is open: they are built once the window
     // is on screen, or earlier by whatever needs them (CostruisciPagine).
     AggiornaComandi();
-    m_recupero = new Recupero(this, m_tblScheda, ExeDir());
+    m_recupero = new Recupero(this, m_tblScheda, ExeDir(), [this] {
+        QList<DataSource::PendingEdit> edits;
+        for (TWinSuperPagina* p : pagine())
+            if (p) // a page not built yet holds nothing typed
+                edits += p->pendingEdits();
+        return edits;
+    });
 }
 
 void TWinMain::RecuperaScheda() {
@@ -231,12 +356,15 @@ bool TWinMain::CostruisciPaginaSuccessiva() {
     // Always in the order page 1, 2, 3, as the tab order of the form runs.
     if (!m_pagina1) {
         m_pagina1 = new TWinPagina1(m_tblScheda, this);
+        ApplicaZoom(m_pagina1);
         InserisciPagina(m_pagina1, m_tsPagina1);
     } else if (!m_pagina2) {
         m_pagina2 = new TWinPagina2(m_tblScheda, this);
+        ApplicaZoom(m_pagina2);
         InserisciPagina(m_pagina2, m_tsPagina2);
     } else if (!m_pagina3) {
         m_pagina3 = new TWinPagina3(m_tblScheda, this);
+        ApplicaZoom(m_pagina3);
         InserisciPagina(m_pagina3, m_tsPagina3);
     } else {
         return false;
@@ -370,9 +498,11 @@ void TWinMain::closeEvent(QCloseEvent* event) {
     m_recupero->scriviSubito();
     bool mayClose = false;
     runCommand([&] { mayClose = ChiudiScheda(); });
-    if (mayClose)
+    if (mayClose) {
+        if (m_vista)
+            m_vista->setValue(QStringLiteral("Vista/Massimizzata"), isMaximized());
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -534,7 +664,7 @@ bool TWinMain::CopiaSchedaAperta(Dataset& copia) {
         record << m_tblScheda->value(i);
     copia.open(m_tblScheda->columns(), {record}, m_tblScheda->autoIncValue());
     for (TWinSuperPagina* p : pagine())
-        if (p && !p->WritePendingInto(copia))
+        if (p && !p->writePendingInto(copia))
             return false;
     copia.checkBrowseMode();
     return true;

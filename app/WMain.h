@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 
 class Dataset;
 class Field;
@@ -12,6 +13,7 @@ class IniFile;
 class QAction;
 class QPrinter;
 class QLabel;
+class QSettings;
 class QTabWidget;
 class Recupero;
 class QWidget;
@@ -47,6 +49,10 @@ public:
     QAction* mnEsportaPdf() const { return m_mnEsportaPdf; }
     QAction* mnInvia() const { return m_mnInvia; }
     QAction* mnEsci() const { return m_mnEsci; }
+    QAction* mnIngrandisci() const { return m_mnIngrandisci; }
+    QAction* mnRiduci() const { return m_mnRiduci; }
+    QAction* mnZoom100() const { return m_mnZoom100; }
+    QAction* mnAdattaLarghezza() const { return m_mnAdattaLarghezza; }
     // The pages; asking for one builds all three first (CostruisciPagine).
     TWinPagina1* Pagina1();
     TWinPagina2* Pagina2();
@@ -87,6 +93,20 @@ public:
     void ResetPagine();
     void InserisciPagina(TWinSuperPagina* page, QWidget* tabSheet);
 
+    // The zoom of the three pages (1 = 100 %), shown in the status bar. The page control is 950
+    // pixels times the zoom wide, as far as the window's width allows; at 100 % and below it
+    // keeps that width whatever the window.
+    double Zoom() const { return m_zoom; }
+    void ImpostaZoom(double zoom);
+    // The zoom at which a page's width fills the window's width.
+    double ZoomAdattato() const;
+    QLabel* LblZoom() const { return m_lblZoom; }
+    // The user's view is remembered in `settings` (never in Varno.Ini): the zoom read from it now
+    // and written on each change, whether the window was maximised written on closing.
+    void RicordaVista(std::unique_ptr<QSettings> settings);
+    // Whether the remembered window was closed maximised.
+    bool VistaMassimizzata() const;
+
     // Runs a menu command; an error escaping it is shown in a message box with its text.
     void runCommand(const std::function<void()>& command);
 
@@ -107,6 +127,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void buildMenu();
+    void buildMenuVista();
+    void ApplicaZoom(TWinSuperPagina* page);
     // Builds the next missing page; false when all are built.
     bool CostruisciPaginaSuccessiva();
     // After the first paint: builds the pages one by one while the program is idle.
@@ -148,4 +170,11 @@ private:
     QAction* m_mnStampa = nullptr;
     QAction* m_mnEsportaPdf = nullptr;
     QAction* m_mnEsci = nullptr;
+    QAction* m_mnIngrandisci = nullptr;
+    QAction* m_mnRiduci = nullptr;
+    QAction* m_mnZoom100 = nullptr;
+    QAction* m_mnAdattaLarghezza = nullptr;
+    QLabel* m_lblZoom = nullptr;
+    double m_zoom = 1.0;
+    std::unique_ptr<QSettings> m_vista;
 };

@@ -1,8 +1,10 @@
 // Exports N filled-in form files with `varnotool export` as a whole process and prints the rate
 // beside two baselines measured in the same run on the same files: `cat` of every file (reading
-// the bytes alone) and `varnotool check` of every file (loading each form, no table). Each figure
-// is the best of a few rounds. The files live on a memory file system when there is one, so the
-// disk does not blur the figures.
+// the bytes alone) and `varnotool check` of every file (loading each form, no table). Then the
+// same files to a workbook (`--format xlsx`), its rate and peak memory beside the CSV export's,
+// as one row of the benchmark table. Each figure is the best of a few rounds. The files (and the
+// workbook's temporary files) live on a memory file system when there is one, so the disk does
+// not blur the figures.
 //   build/bin/bench_export [--count 10000] [--rounds 3]
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
@@ -16,7 +18,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -52,31 +61,41 @@ void scriviSchede(const QString& dir, int n) {
     }
 }
 
-double cpuFigli() {
-    struct rusage u {};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // One run of a program to its end: seconds of the clock and of the processor (user and system),
-// which a machine busy with other work blurs less; -1 when it failed.
+// which a machine busy with other work blurs less, and its own peak memory; -1 when it failed.
 struct Tempo {
     double wall = -1;
     double cpu = -1;
+    long picco = 0; // KiB
 };
 
 Tempo tempo(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    const double cpu0 = cpuFigli();
+    std::vector<QByteArray> parole{program.toLocal8Bit()};
+    for (const QString& a : args)
+        parole.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& p : parole)
+        argv.push_back(p.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t azioni;
+    posix_spawn_file_actions_init(&azioni);
+    posix_spawn_file_actions_addopen(&azioni, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&azioni, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer t;
     t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    pid_t pid = 0;
+    const int e = posix_spawn(&pid, argv[0], &azioni, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&azioni);
+    if (e != 0)
         return {};
-    return {double(t.nsecsElapsed()) / 1e9, cpuFigli() - cpu0};
+    int stato = 0;
+    struct rusage u {};
+    if (wait4(pid, &stato, 0, &u) != pid || !WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+        return {};
+    return {double(t.nsecsElapsed()) / 1e9,
+            double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+            u.ru_maxrss};
 }
 
 Tempo migliore(int rounds, const QString& program, const QStringList& args) {
@@ -89,6 +108,7 @@ Tempo migliore(int rounds, const QString& program, const QStringList& args) {
             best.wall = s.wall;
         if (best.cpu < 0 || s.cpu < best.cpu)
             best.cpu = s.cpu;
+        best.picco = std::max(best.picco, s.picco);
     }
     return best;
 }
@@ -126,14 +146,17 @@ int main(int argc, char** argv) {
         files.append(QDir(dir).filePath(name));
     const QString table = QDir(work.path()).filePath(QStringLiteral("schede.csv"));
 
-    // The export runs first, so the largest child so far is the export itself.
+    const QString libro = QDir(work.path()).filePath(QStringLiteral("schede.xlsx"));
+    // The workbook's temporary files go beside the forms, for the same reason.
+    qputenv("TMPDIR", work.path().toLocal8Bit());
     const Tempo exportS =
         migliore(r, varnotool, {QStringLiteral("export"), QStringLiteral("--out"), table, dir});
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    const Tempo xlsxS = migliore(r, varnotool,
+                                 {QStringLiteral("export"), QStringLiteral("--format"),
+                                  QStringLiteral("xlsx"), QStringLiteral("--out"), libro, dir});
     const Tempo checkS = migliore(r, varnotool, QStringList{QStringLiteral("check")} + files);
-    const Tempo catS = migliore(r, QStringLiteral("cat"), files);
-    if (exportS.wall < 0 || checkS.wall < 0 || catS.wall < 0) {
+    const Tempo catS = migliore(r, QStringLiteral("/bin/cat"), files);
+    if (exportS.wall < 0 || xlsxS.wall < 0 || checkS.wall < 0 || catS.wall < 0) {
         out << "a run failed\n";
         return 1;
     }
@@ -147,11 +170,25 @@ int main(int argc, char** argv) {
             << QString::number(exportS.cpu / t.cpu, 'f', 2) << ")\n";
     };
     out << n << " form files, " << QFileInfo(files.first()).size() << " bytes each; table "
-        << QFileInfo(table).size() << " bytes; export peak memory " << usage.ru_maxrss / 1024 << " MiB\n";
+        << QFileInfo(table).size() << " bytes; export peak memory " << exportS.picco / 1024 << " MiB\n";
     riga("varnotool export: ", exportS, "");
+    riga("export to xlsx:   ", xlsxS,
+         QStringLiteral(", workbook %1 bytes, peak memory %2 MiB")
+             .arg(QFileInfo(libro).size())
+             .arg(xlsxS.picco / 1024)
+             .toUtf8()
+             .constData());
     riga("varnotool check:  ", checkS, ", loading each form and printing a line for it");
     riga("cat:              ", catS, ", reading the bytes alone");
     rapporto("check", checkS);
     rapporto("cat", catS);
+    // The row of the benchmark table: the workbook beside the CSV text of the same files.
+    const double rapportoXlsx = exportS.wall / xlsxS.wall;
+    const long mib = xlsxS.picco / 1024;
+    out << "ROW\t" << n << " forms to xlsx (peak memory)\t" << QString::number(n / xlsxS.wall, 'f', 0)
+        << " forms/s (" << mib << " MiB)\t" << QString::number(n / exportS.wall, 'f', 0) << " forms/s CSV ("
+        << exportS.picco / 1024 << " MiB)\t" << QString::number(rapportoXlsx, 'f', 2) << "x (processor "
+        << QString::number(exportS.cpu / xlsxS.cpu, 'f', 2) << "x)\t>= 0.5x, < 200 MB\t"
+        << (rapportoXlsx >= 0.5 && mib * 1.048576 < 200 ? "yes" : "no") << "\n";
     return 0;
 }

@@ -99,6 +99,9 @@ QByteArray sampleForm() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No display is needed, as for varnotool pdf itself.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     g_tool = QCoreApplication::applicationDirPath() + QStringLiteral("/varnotool");
     QByteArray form;

@@ -17,7 +17,7 @@ if [ -z "${VARNO_BIN:-}" ]; then
     [ -f "$BUILD/build.ninja" ] || [ -f "$BUILD/Makefile" ] ||
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$BUILD" --target bench_startup bench_startup_varno bench_startup_bare bench_new \
-        bench_packetfiles bench_sendforms bench_pictures bench_recupero bench_export bench_pdf bench_openpicture \
+        bench_packetfiles bench_sendforms bench_pictures bench_recupero bench_export bench_pdf bench_openpicture bench_zoom \
         varnotool varno-server >/dev/null
 fi
 
@@ -44,13 +44,15 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$DISPLAY_NR"
 fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$OUT/runtime}
+# The user's remembered view (zoom, maximised window) stays out of the figures.
+export XDG_CONFIG_HOME=$OUT/config
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 FILES=${VARNO_BENCH_DIR:-$BUILD}
 if [ $QUICK = 1 ]; then
-    PAIRS=3 NEWRUNS=5 FILERUNS=3 SENDROUNDS=1 EXPORTFORMS=1000 EXPORTROUNDS=1 PICTUREROUNDS=1
+    PAIRS=3 NEWRUNS=5 ZOOMRUNS=3 FILERUNS=3 SENDROUNDS=1 EXPORTFORMS=1000 EXPORTROUNDS=1 PICTUREROUNDS=1
 else
-    PAIRS=15 NEWRUNS=31 FILERUNS=21 SENDROUNDS=5 EXPORTFORMS=10000 EXPORTROUNDS=3 PICTUREROUNDS=3
+    PAIRS=15 NEWRUNS=31 ZOOMRUNS=11 FILERUNS=21 SENDROUNDS=5 EXPORTFORMS=10000 EXPORTROUNDS=3 PICTUREROUNDS=3
 fi
 
 run() { # name, command...
@@ -66,6 +68,7 @@ run() { # name, command...
 
 run startup env QT_QPA_PLATFORM=xcb "$BIN/bench_startup" --runs "$PAIRS"
 run new env QT_QPA_PLATFORM=xcb "$BIN/bench_new" --runs "$NEWRUNS"
+run zoom env QT_QPA_PLATFORM=xcb "$BIN/bench_zoom" --runs "$ZOOMRUNS"
 run packetfiles "$BIN/bench_packetfiles" --runs "$FILERUNS" --dir "$FILES"
 run send env VARNO_BIN="$BIN" "$ROOT/bench/bench_send.sh" 200 "$SENDROUNDS"
 run pictures env QT_QPA_PLATFORM=offscreen "$BIN/bench_pictures"
@@ -81,7 +84,7 @@ echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(
 echo
 echo "| What | Figure | Baseline (same run) | Ratio | Goal | Met |"
 echo "|---|---|---|---|---|---|"
-cat "$OUT"/startup.out "$OUT"/new.out "$OUT"/packetfiles.out "$OUT"/send.out | grep '^ROW' |
+cat "$OUT"/startup.out "$OUT"/new.out "$OUT"/zoom.out "$OUT"/packetfiles.out "$OUT"/send.out "$OUT"/export.out | grep '^ROW' |
     awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7 }'
 # The picture benchmark has no baseline: its figures follow the table.
 echo

@@ -54,6 +54,14 @@ QRect EffectiveRect(const ControlDef& def) {
     return r;
 }
 
+QRect ScaledRect(const QRect& rect, double zoom) {
+    const int left = qRound(rect.x() * zoom);
+    const int top = qRound(rect.y() * zoom);
+    const int right = qRound((rect.x() + rect.width()) * zoom);
+    const int bottom = qRound((rect.y() + rect.height()) * zoom);
+    return QRect(left, top, right - left, bottom - top);
+}
+
 RadioLayout RadioGroupLayout(int itemCount, int columnsGiven) {
     RadioLayout l;
     if (itemCount <= 0)

@@ -33,6 +33,13 @@ struct ControlItem {
     QVariant value;
 };
 
+// How a value is marked on paper where the page prints boxes of its own for it.
+enum class PaperMark {
+    AsShown,     // as the control shows it
+    StarSquares, // a suggested measure: a tick in the one-star square for 1, the two-star for 2
+    ItemSquares, // a radio group with a printed square for each item: a cross in the chosen one
+};
+
 struct ControlDef {
     ControlKind kind = ControlKind::Edit;
     QString field;      // bound field of the form record; empty for unbound controls
@@ -49,6 +56,7 @@ struct ControlDef {
     bool readOnly = false;
     bool visible = true;
     QString caption; // push buttons
+    PaperMark paperMark = PaperMark::AsShown;
 };
 
 // Height of the single-line kinds whose height the tables leave open: one line of the page font
@@ -60,6 +68,9 @@ constexpr int kEditHeight = 19;
 QString DefaultControlName(const ControlDef& def);
 // The rectangle with its open height filled in.
 QRect EffectiveRect(const ControlDef& def);
+// A rectangle of page coordinates on a page drawn at `zoom` (1 = 96 pixels per inch): each edge
+// lands on its own coordinate times the zoom, so boxes that touch at 100 % still touch.
+QRect ScaledRect(const QRect& rect, double zoom);
 
 // Radio button placement: columns = min(columns given, items), rows = ceil(items / columns),
 // item i in column i / rows and row i % rows.

@@ -17,6 +17,15 @@ constexpr int kRadioButtonSize = 13;
 // under 16 pixels high), at the left, centred down.
 QRect TickSquare(const QRect& control);
 
+// The square printed for an item of a radio group marked with squares (PaperMark::ItemSquares):
+// 38 pixels, from 6 pixels left of the item's cell, centred on its button's row.
+QRect ItemSquare(const QRect& cell);
+
+// The square of a suggested measure's choice box (PaperMark::StarSquares) in the one-star
+// (stars 1) or the two-star column (stars 2), which the box covers in halves: 13 pixels, centred
+// in its half.
+QRect StarSquare(const QRect& box, int stars);
+
 // The space between a text box's edge and its value's first letter (its one-pixel border
 // included), and the value's area inside a box.
 constexpr int kTextInset = 4;

@@ -1,3 +1,4 @@
+#include "form/Codici.h"
 #include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
@@ -17,18 +18,20 @@ const ControlDef& controlOf(const QList<ControlDef>& table, const char* field) {
     qFatal("no control for %s", field);
 }
 
-// The printed code (and meaning) right of each radio button of a group.
-void radioCodes(PageCanvas& c, const ControlDef& group, const QStringList& codes, const QStringList& meanings,
-                int codeWidth, int pixelSize = 10) {
+// The printed code and meaning right of each radio button of a group.
+void radioCodes(PageCanvas& c, const ControlDef& group, int codeWidth, int pixelSize = 10) {
+    const CampoCodificato* codici = CodiciDi(group.field);
+    if (!codici)
+        qFatal("no codes for %s", qPrintable(group.field));
     const RadioLayout layout = RadioGroupLayout(int(group.items.size()), group.columns);
     for (int i = 0; i < group.items.size(); ++i) {
         const QRect cell = RadioCell(layout, group.rect.size(), i).translated(group.rect.topLeft());
         c.choiceCircle(RadioButtonCentre(cell), 6);
         const QRect code(cell.left() + 16, cell.top(), codeWidth, cell.height());
-        c.text(code, codes.value(i), S::Bold, kLeft, pixelSize);
-        if (!meanings.isEmpty())
-            c.text(QRect(code.right() + 2, cell.top(), 120, cell.height()), meanings.value(i), S::Plain,
-                   kLeft, pixelSize - 1);
+        const Codice& k = codici->codici.value(i);
+        c.text(code, k.valore.toString(), S::Bold, kLeft, pixelSize);
+        c.text(QRect(code.right() + 2, cell.top(), 120, cell.height()), k.testo, S::Plain, kLeft,
+               pixelSize - 1);
     }
 }
 
@@ -64,12 +67,7 @@ void sectionOne(PageCanvas& c, const QList<ControlDef>& t) {
     c.text(QRect(12, 266, 112, 14), QStringLiteral("Frazione/Località:"), S::Bold, kLeft);
     c.text(QRect(12, 280, 112, 12), QStringLiteral("(denominazione Istat)"), S::Italic, kLeft, 8);
     c.hline(4, 402, 294);
-    radioCodes(c, controlOf(t, "S1_TipoIndirizzo"),
-               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                QStringLiteral("5")},
-               {QStringLiteral("via"), QStringLiteral("corso"), QStringLiteral("vicolo"),
-                QStringLiteral("piazza"), QStringLiteral("altro")},
-               8);
+    radioCodes(c, controlOf(t, "S1_TipoIndirizzo"), 8);
     c.text(QRect(112, 297, 273, 18), QStringLiteral("Indirizzo (denominazione della via, piazza, ...)"),
            S::Italic, kLeft, 9);
     c.text(QRect(196, 342, 96, 19), QStringLiteral("Num. Civico"), S::Bold, kRight);
@@ -112,11 +110,7 @@ void sectionOne(PageCanvas& c, const QList<ControlDef>& t) {
     c.text(QRect(420, 398, 64, 19), QStringLiteral("Particelle"), S::Plain, kRight);
     c.hline(402, 888, 423);
     c.paragraph(QRect(408, 430, 80, 30), QStringLiteral("Posizione edificio"), S::Bold, 10);
-    radioCodes(c, controlOf(t, "S1_TipoPosizione"),
-               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-               {QStringLiteral("Isolato"), QStringLiteral("Interno"), QStringLiteral("D'estremità"),
-                QStringLiteral("D'angolo")},
-               8);
+    radioCodes(c, controlOf(t, "S1_TipoPosizione"), 8);
 
     // Across both blocks: the name and the use code.
     c.hline(4, 888, 468, 1.2);
@@ -156,31 +150,14 @@ void sectionTwo(PageCanvas& c, const QList<ControlDef>& t) {
 
     c.paragraph(QRect(96, 994, 106, 52), QStringLiteral("Altezza media di piano [m]"), S::Bold, 9,
                 Qt::AlignHCenter | Qt::AlignVCenter);
-    radioCodes(c, controlOf(t, "S2_AltezzaMediaPiano"),
-               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-               {QStringLiteral("≤ 2.50"), QStringLiteral("2.50 ÷ 3.50"), QStringLiteral("3.50 ÷ 5.0"),
-                QStringLiteral("> 5.0")},
-               10);
+    radioCodes(c, controlOf(t, "S2_AltezzaMediaPiano"), 10);
     c.hline(94, 204, 1178);
     c.text(QRect(96, 1181, 106, 24), QStringLiteral("Piani interrati"), S::Bold, kCentre, 9);
-    radioCodes(c, controlOf(t, "S2_PianiInterrati"),
-               {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
-               {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("≥3")}, 10);
+    radioCodes(c, controlOf(t, "S2_PianiInterrati"), 10);
 
     c.paragraph(QRect(206, 994, 196, 52), QStringLiteral("Superficie media di piano [m²]"), S::Bold, 9,
                 Qt::AlignHCenter | Qt::AlignVCenter);
-    radioCodes(c, controlOf(t, "S2_SuperficieMediaPiano"),
-               {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
-                QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"),
-                QStringLiteral("I"), QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("N"),
-                QStringLiteral("O"), QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("R")},
-               {QStringLiteral("≤ 50"), QStringLiteral("50 ÷ 70"), QStringLiteral("70 ÷ 100"),
-                QStringLiteral("100 ÷ 130"), QStringLiteral("130 ÷ 170"), QStringLiteral("170 ÷ 230"),
-                QStringLiteral("230 ÷ 300"), QStringLiteral("300 ÷ 400"), QStringLiteral("400 ÷ 500"),
-                QStringLiteral("500 ÷ 650"), QStringLiteral("650 ÷ 900"), QStringLiteral("900 ÷ 1200"),
-                QStringLiteral("1200 ÷ 1600"), QStringLiteral("1600 ÷ 2200"), QStringLiteral("2200 ÷ 3000"),
-                QStringLiteral("> 3000")},
-               10);
+    radioCodes(c, controlOf(t, "S2_SuperficieMediaPiano"), 10);
 
     // Age.
     c.paragraph(QRect(405, 994, 89, 52), QStringLiteral("Costruzione e ristrutturaz."), S::Bold, 9,
@@ -207,13 +184,7 @@ void sectionTwo(PageCanvas& c, const QList<ControlDef>& t) {
     // Utilisation.
     c.paragraph(QRect(664, 994, 124, 52), QStringLiteral("Utilizzazione"), S::Bold, 9,
                 Qt::AlignHCenter | Qt::AlignVCenter);
-    radioCodes(c, controlOf(t, "S2_Utilizzazione"),
-               {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
-                QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G")},
-               {QStringLiteral("> 65%"), QStringLiteral("30 ÷ 65%"), QStringLiteral("< 30%"),
-                QStringLiteral("Non utilizz."), QStringLiteral("In costruz."), QStringLiteral("Non finito"),
-                QStringLiteral("Abbandon.")},
-               10);
+    radioCodes(c, controlOf(t, "S2_Utilizzazione"), 10);
 
     // Occupants.
     c.text(QRect(792, 1014, 94, 16), QStringLiteral("Occupanti"), S::Bold, kCentre, 10);
@@ -229,8 +200,7 @@ void sectionTwo(PageCanvas& c, const QList<ControlDef>& t) {
     c.vline(790, 1222, rowTop);
     c.hline(662, 888, rowTop);
     c.text(QRect(792, 1223, 94, rowTop - 1223), QStringLiteral("Proprietà"), S::Bold, kCentre, 10);
-    radioCodes(c, controlOf(t, "S2_Proprieta"), {QStringLiteral("A"), QStringLiteral("B")},
-               {QStringLiteral("Pubblica"), QStringLiteral("Privata")}, 10);
+    radioCodes(c, controlOf(t, "S2_Proprieta"), 10);
 }
 
 } // namespace

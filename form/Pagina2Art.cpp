@@ -2,6 +2,7 @@
 // hazard, soil and foundations. Boxes and circles are placed from the page's control table, so
 // that every printed box lies under its control; rulings and captions have coordinates of their
 // own, chosen around the boxes.
+#include "form/Codici.h"
 #include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
@@ -161,8 +162,8 @@ void Pagina2::tipologia() {
     const ControlDef& f = controlOf(QStringLiteral("S3_TM_F"));
     for (int i = 0; i < 2; ++i) {
         const QPoint p = PageCanvas::pixelAt(RadioCentre(f, i));
-        c.text(QRect(p.x() + 8, p.y() - 8, xG - p.x() - 8, 16),
-               i == 0 ? QStringLiteral("SI") : QStringLiteral("NO"), S::Bold, kLeft, 9);
+        c.text(QRect(p.x() + 8, p.y() - 8, xG - p.x() - 8, 16), SignificatoDi(f.field, f.items[i].value),
+               S::Bold, kLeft, 9);
     }
     // Columns G and H: the code in the lower half of each two-row cell.
     for (int x : {xG, xH})
@@ -216,10 +217,13 @@ void Pagina2::regolarita() {
     c.fill(QRect(x0, yHead, x1 - x0, yRow1 - yHead), PageCanvas::kTint);
     c.text(QRect(x0 + 6, yHead, xA - x0 - 10, yRow1 - yHead), QStringLiteral("Regolarità"), S::Bold, kLeft);
     // The narrow B column takes its caption a size smaller, clear of the frame.
-    c.paragraph(QRect(xA, yHead + 2, xB - xA, yRow1 - yHead - 2), QStringLiteral("A\nNon regolare"), S::Small,
-                9, Qt::AlignCenter);
-    c.paragraph(QRect(xB + 1, yHead + 2, x1 - xB - 2, yRow1 - yHead - 2), QStringLiteral("B\nRegolare"),
-                S::Small, 8, Qt::AlignCenter);
+    const CampoCodificato* codici = CodiciDi(QStringLiteral("S3_RegolaritaPianta"));
+    const auto colonna = [&](int i) {
+        return codici->codici[i].valore.toString() + u'\n' + codici->codici[i].testo;
+    };
+    c.paragraph(QRect(xA, yHead + 2, xB - xA, yRow1 - yHead - 2), colonna(0), S::Small, 9, Qt::AlignCenter);
+    c.paragraph(QRect(xB + 1, yHead + 2, x1 - xB - 2, yRow1 - yHead - 2), colonna(1), S::Small, 8,
+                Qt::AlignCenter);
     c.text(QRect(x0, yRow1, 14, yRow2 - yRow1), QStringLiteral("1"), S::Bold, kCentre);
     c.paragraph(QRect(x0 + 16, yRow1, xA - x0 - 18, yRow2 - yRow1),
                 QStringLiteral("Forma pianta ed elevazione"), S::Small, 9, Qt::AlignLeft | Qt::AlignVCenter);
@@ -239,15 +243,14 @@ void Pagina2::copertura() {
     const int yTop = g.rect.top(), yEnd = g.rect.bottom() + 1;
     c.fill(QRect(x0, yTop, xNum - x0, yEnd - yTop), PageCanvas::kTint);
     c.upright(QRect(x0, yTop, xNum - x0, yEnd - yTop), QStringLiteral("Copertura"), S::Bold, 10);
-    const QString meanings[] = {QStringLiteral("Spingente pesante"), QStringLiteral("Non spingente pesante"),
-                                QStringLiteral("Spingente leggera"), QStringLiteral("Non spingente leggera")};
     const RadioLayout l = RadioGroupLayout(int(g.items.size()), g.columns);
     for (int i = 0; i < g.items.size(); ++i) {
         const QRect cell = RadioCell(l, g.rect.size(), i).translated(g.rect.topLeft());
         const QPoint p = PageCanvas::pixelAt(RadioCentre(g, i));
         c.text(QRect(p.x() + 9, cell.top(), xText - p.x() - 9, cell.height()), g.items[i].value.toString(),
                S::Bold, kLeft);
-        c.text(QRect(xText + 6, cell.top(), x1 - xText - 8, cell.height()), meanings[i], S::Plain, kLeft);
+        c.text(QRect(xText + 6, cell.top(), x1 - xText - 8, cell.height()),
+               SignificatoDi(g.field, g.items[i].value), S::Plain, kLeft);
         if (i > 0)
             c.hline(xNum, x1, cell.top());
     }

@@ -1,5 +1,6 @@
 // Printed page 3: section 8, the usability judgement, and section 9, other observations. Boxes
 // are placed from the page's control table; captions and rulings have coordinates of their own.
+#include "form/Codici.h"
 #include "form/ControlGeometry.h"
 #include "form/PageArt.h"
 #include "form/PageCanvas.h"
@@ -104,7 +105,7 @@ private:
                                       "S8_RischioSez_7"};
         const char* const headings[] = {"STRUTTURALE\n(sez. 3 e 4)", "NON STRUTTURALE\n(sez. 5)",
                                         "ESTERNO\n(sez. 6)", "GEOTECNICO\n(sez. 7)"};
-        const char* const levels[] = {"BASSO", "BASSO CON\nPROVVEDIMENTI", "ALTO"};
+        const CampoCodificato* levels = CodiciDi(QString::fromLatin1(groups[0]));
         const int top = 112, headBottom = 216;
         const QList<QRect> rows = radioCells(QString::fromLatin1(groups[0]));
         const int bottom = rows.last().bottom() + 1;
@@ -128,22 +129,20 @@ private:
         for (int r = 0; r < rows.size(); ++r) {
             if (r > 0)
                 c.hline(kLeft + 4, right, rows[r].top());
+            // A level of several words takes its last word on a line of its own, as the paper has it.
+            QString livello = levels->codici.value(r).testo;
+            const qsizetype spazio = livello.lastIndexOf(u' ');
+            if (spazio > 0)
+                livello[spazio] = u'\n';
             c.paragraph(QRect(kLeft + 10, rows[r].top(), edges.first() - kLeft - 14, rows[r].height()),
-                        QString::fromLatin1(levels[r]), PageCanvas::Bold, 10,
-                        Qt::AlignLeft | Qt::AlignVCenter);
+                        livello, PageCanvas::Bold, 10, Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
 
     // Outcome A to F: the letter, the printed meaning and the square that takes the button.
     void esito() {
         const QList<QRect> rows = radioCells(QStringLiteral("S8_Esito"));
-        const char* const meanings[] = {"Edificio AGIBILE",
-                                        "Edificio TEMPORANEAMENTE INAGIBILE (tutto o parte) ma AGIBILE con "
-                                        "provvedimenti di pronto intervento",
-                                        "Edificio PARZIALMENTE INAGIBILE (1)",
-                                        "Edificio TEMPORANEAMENTE INAGIBILE da rivedere con approfondimento",
-                                        "Edificio INAGIBILE",
-                                        "Edificio INAGIBILE per rischio esterno (1)"};
+        const CampoCodificato* esiti = CodiciDi(QStringLiteral("S8_Esito"));
         const int left = 430, letterRight = 458, squareLeft = 834;
         const int top = rows.first().top(), bottom = rows.last().bottom() + 1;
         c.fill(QRect(left, top, letterRight - left, bottom - top), PageCanvas::kTint);
@@ -154,14 +153,15 @@ private:
             const QRect row = rows[r];
             if (r > 0)
                 c.hline(left, kRight - 4, row.top());
-            c.text(QRect(left, row.top(), letterRight - left, row.height()), QString(QChar(u'A' + r)),
+            const Codice& esito = esiti->codici.value(r);
+            c.text(QRect(left, row.top(), letterRight - left, row.height()), esito.valore.toString(),
                    PageCanvas::Bold, Qt::AlignCenter, 15);
+            // Outcomes C and F refer to footnote (1).
+            const bool nota = esito.valore == QStringLiteral("C") || esito.valore == QStringLiteral("F");
             c.paragraph(QRect(letterRight + 8, row.top(), squareLeft - letterRight - 14, row.height()),
-                        QString::fromLatin1(meanings[r]), PageCanvas::Plain, 11,
+                        esito.testo + (nota ? QStringLiteral(" (1)") : QString()), PageCanvas::Plain, 11,
                         Qt::AlignLeft | Qt::AlignVCenter);
-            // The square, 38 pixels wide (x 838-876), centred on its row.
-            const int cy = centre(row).y();
-            c.tickSquare(QRect(838, cy - 19, 38, 38));
+            c.tickSquare(ItemSquare(row));
         }
     }
 
@@ -255,9 +255,8 @@ private:
                 c.text(QRect(numberLeft, row.top(), starLeft - numberLeft, row.height()), QString::number(n),
                        PageCanvas::Bold, Qt::AlignCenter, 10);
                 // A tick square in each star column, under the choice box of the row.
-                const int cy = box.center().y();
-                c.tickSquare(QRect((starLeft + starMid) / 2 - 6, cy - 6, 13, 13));
-                c.tickSquare(QRect((starMid + starRight) / 2 - 6, cy - 6, 13, 13));
+                c.tickSquare(StarSquare(box, 1));
+                c.tickSquare(StarSquare(box, 2));
                 if (measures[n - 1][0])
                     c.text(QRect(starRight + 6, row.top(), rightEdge - starRight - 10, row.height()),
                            QString::fromLatin1(measures[n - 1]), PageCanvas::Plain,

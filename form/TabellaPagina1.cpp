@@ -1,5 +1,7 @@
 #include "form/TabellaPagina1.h"
 
+#include "form/Codici.h"
+
 namespace {
 
 ControlDef edit(int tab, const char* field, int x, int y, int w) {
@@ -11,41 +13,18 @@ ControlDef edit(int tab, const char* field, int x, int y, int w) {
     return s;
 }
 
-ControlDef radio(int tab, const char* field, QRect r, QList<ControlItem> items, int columns, bool transparent,
-                 bool bold) {
+// The items of a radio group are those of its coded field.
+ControlDef radio(int tab, const char* field, QRect r, int columns, bool transparent, bool bold) {
     ControlDef s;
     s.kind = ControlKind::RadioGroup;
     s.field = QString::fromLatin1(field);
     s.rect = r;
     s.tabOrder = tab;
-    s.items = std::move(items);
+    s.items = VociDi(s.field);
     s.columns = columns;
     s.transparent = transparent;
     s.bold = bold;
     return s;
-}
-
-// Items without caption whose values are the printed numbers 1..n.
-QList<ControlItem> numbers(int n) {
-    QList<ControlItem> items;
-    for (int i = 1; i <= n; ++i)
-        items.append({QString(), i});
-    return items;
-}
-
-// Items without caption whose values are the printed letters.
-QList<ControlItem> letters(const char* codes) {
-    QList<ControlItem> items;
-    for (const char* c = codes; *c; ++c)
-        items.append({QString(), QString(QLatin1Char(*c))});
-    return items;
-}
-
-QList<ControlItem> periods() {
-    return {{QStringLiteral("fino al 1919 "), 1},    {QStringLiteral("dal 1919  al 1945"), 2},
-            {QStringLiteral("dal 1946 al 1961"), 3}, {QStringLiteral("dal 1962 al 1971"), 4},
-            {QStringLiteral("dal 1972 al 1981"), 5}, {QStringLiteral("dal 1982 al 1991"), 6},
-            {QStringLiteral("dal 1992 al 2001"), 7}, {QStringLiteral("dal 2002 in poi"), 8}};
 }
 
 ControlDef choice(int tab, const char* field, int x, int y, int w) {
@@ -54,7 +33,7 @@ ControlDef choice(int tab, const char* field, int x, int y, int w) {
     s.field = QString::fromLatin1(field);
     s.rect = QRect(x, y, w, 0);
     s.tabOrder = tab;
-    s.items = periods();
+    s.items = VociDi(s.field);
     return s;
 }
 
@@ -82,22 +61,17 @@ QList<ControlDef> TabellaPagina1() {
     t << edit(16, "S1_Provincia", 128, 208, 257) << edit(17, "S1_Comune", 128, 240, 257)
       << edit(18, "S1_Localita", 128, 272, 257) << edit(19, "S1_Via", 112, 317, 273)
       << edit(20, "S1_NumeroCivico", 296, 342, 89)
-      << radio(21, "S1_TipoIndirizzo", QRect(15, 295, 26, 133), numbers(5), 1, true, false)
+      << radio(21, "S1_TipoIndirizzo", QRect(15, 295, 26, 133), 1, true, false)
       << edit(22, "S1_TipoAltro", 112, 380, 273) << edit(23, "S1_CoordinataE", 128, 423, 201)
       << edit(24, "S1_CoordinataN", 128, 446, 201) << edit(25, "S1_Fuso", 352, 446, 33)
-      << radio(26, "S1_TipoPosizione", QRect(491, 428, 403, 33), numbers(4), 5, true, false)
+      << radio(26, "S1_TipoPosizione", QRect(491, 428, 403, 33), 5, true, false)
       << edit(27, "S1_DenominazioneEdificio", 155, 483, 630) << edit(28, "S1_CodiceUso", 823, 483, 37);
 
     // Section 2.
-    QList<ControlItem> storeys;
-    for (int i = 1; i <= 12; ++i)
-        storeys.append({QString::number(i), i});
-    storeys.append({QStringLiteral(">12"), 13});
-    t << radio(29, "S2_NPianiTotali", QRect(7, 1049, 84, 223), storeys, 2, false, true)
-      << radio(30, "S2_AltezzaMediaPiano", QRect(106, 1049, 29, 123), numbers(4), 1, true, true)
-      << radio(31, "S2_PianiInterrati", QRect(102, 1208, 101, 69), letters("ABCD"), 2, true, true)
-      << radio(32, "S2_SuperficieMediaPiano", QRect(206, 1049, 208, 230), letters("ABCDEFGHILMNOPQR"), 2,
-               true, true)
+    t << radio(29, "S2_NPianiTotali", QRect(7, 1049, 84, 223), 2, false, true)
+      << radio(30, "S2_AltezzaMediaPiano", QRect(106, 1049, 29, 123), 1, true, true)
+      << radio(31, "S2_PianiInterrati", QRect(102, 1208, 101, 69), 2, true, true)
+      << radio(32, "S2_SuperficieMediaPiano", QRect(206, 1049, 208, 230), 2, true, true)
       << choice(33, "S2_EtaCostruzione", 408, 1066, 81)
       << choice(34, "S2_EtaRistrutturazione", 408, 1130, 81);
     const int unitRows[] = {1043, 1067, 1093, 1118, 1144, 1170, 1197, 1223};
@@ -105,8 +79,8 @@ QList<ControlDef> TabellaPagina1() {
         const QByteArray field = "S2_NUnitaUso" + QByteArray(1, char('A' + i));
         t << edit(35 + i, field.constData(), 607, unitRows[i], 46);
     }
-    t << radio(43, "S2_Utilizzazione", QRect(685, 1050, 29, 200), letters("ABCDEFG"), 1, true, true)
-      << radio(44, "S2_Proprieta", QRect(683, 1240, 232, 30), letters("AB"), 5, true, false)
+    t << radio(43, "S2_Utilizzazione", QRect(685, 1050, 29, 200), 1, true, true)
+      << radio(44, "S2_Proprieta", QRect(683, 1240, 232, 30), 5, true, false)
       << edit(45, "S2_Occupanti", 794, 1033, 74);
 
     // The photocopy of the structural aggregate.

@@ -1,5 +1,7 @@
 #include "form/TabellaPagina2.h"
 
+#include "form/Codici.h"
+
 namespace {
 
 ControlDef Label(const QString& field, const QRect& rect) {
@@ -59,17 +61,19 @@ void Sezione3(QList<ControlDef>& t) {
     const QList<GridRow> pairs = {{"1", rows[0].y}, {"2", rows[2].y}, {"3", rows[4].y}};
     t += GridCells(QStringLiteral("S3_TM_"), {{"G", 584}, {"H", 618}}, pairs, kCheck, 30);
 
-    t.append(Radio(QStringLiteral("S3_TM_F"), QRect(544, 219, 29, 208), 36, 1, {{{}, true}, {{}, false}}));
+    t.append(
+        Radio(QStringLiteral("S3_TM_F"), QRect(544, 219, 29, 208), 36, 1, VociDi(QStringLiteral("S3_TM_F"))));
 
     t.append(Check(QStringLiteral("S3_AS_TelaiCA"), QRect(852, 112, 20, 17), 37));
     t.append(Check(QStringLiteral("S3_AS_ParetiCA"), QRect(852, 136, 22, 17), 38));
     t.append(Check(QStringLiteral("S3_AS_TelaiAcciaio"), QRect(852, 160, 20, 17), 39));
 
-    const QList<ControlItem> ab = {{{}, QStringLiteral("A")}, {{}, QStringLiteral("B")}};
-    t.append(Radio(QStringLiteral("S3_RegolaritaPianta"), QRect(781, 228, 138, 33), 40, 2, ab));
-    t.append(Radio(QStringLiteral("S3_RegolaritaTamponature"), QRect(785, 262, 129, 33), 41, 2, ab));
+    t.append(Radio(QStringLiteral("S3_RegolaritaPianta"), QRect(781, 228, 138, 33), 40, 2,
+                   VociDi(QStringLiteral("S3_RegolaritaPianta"))));
+    t.append(Radio(QStringLiteral("S3_RegolaritaTamponature"), QRect(785, 262, 129, 33), 41, 2,
+                   VociDi(QStringLiteral("S3_RegolaritaTamponature"))));
     t.append(Radio(QStringLiteral("S3_Copertura"), QRect(699, 319, 30, 118), 42, 1,
-                   {{{}, 1}, {{}, 2}, {{}, 3}, {{}, 4}}));
+                   VociDi(QStringLiteral("S3_Copertura"))));
 }
 
 // Section 4: damage to structural elements and the measures carried out.
@@ -123,15 +127,9 @@ void Sezione6(QList<ControlDef>& t) {
 // foot of the two place boxes; later controls lie on top.
 void Sezione7(QList<ControlDef>& t) {
     t.append(Radio(QStringLiteral("S7_MorfologiaSito"), QRect(15, 1213, 430, 45), 180, 4,
-                   {{QStringLiteral("1 Cresta"), 1},
-                    {QStringLiteral("2 Pendio Forte"), 2},
-                    {QStringLiteral("3 Pendio Leggero"), 3},
-                    {QStringLiteral("4 Pianura"), 4}}));
+                   VociDi(QStringLiteral("S7_MorfologiaSito"))));
     t.append(Radio(QStringLiteral("S7_Dissesto"), QRect(413, 1221, 487, 29), 181, 4,
-                   {{QStringLiteral("A Assenti"), QStringLiteral("A")},
-                    {QStringLiteral("B Generati dal sisma"), QStringLiteral("B")},
-                    {QStringLiteral("C Acuiti dal sisma"), QStringLiteral("C")},
-                    {QStringLiteral("D Preesistenti"), QStringLiteral("D")}}));
+                   VociDi(QStringLiteral("S7_Dissesto"))));
     t.append(Check(QStringLiteral("S7_DissestoVersantiIncombenti"), QRect(576, 1209, 20, 17), 182));
     t.append(Check(QStringLiteral("S7_DissestoTerrenoFondazione"), QRect(730, 1209, 20, 17), 183));
 }

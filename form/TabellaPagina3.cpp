@@ -1,5 +1,7 @@
 #include "form/TabellaPagina3.h"
 
+#include "form/Codici.h"
+
 namespace {
 
 ControlDef Control(ControlKind kind, const QString& field, const QRect& rect, int tabOrder) {
@@ -14,18 +16,16 @@ ControlDef Control(ControlKind kind, const QString& field, const QRect& rect, in
 
 // A radio group of one column whose buttons carry no caption: the page picture prints the
 // meaning of each row beside them.
-ControlDef RadioGroup(const QString& field, const QRect& rect, int tabOrder, const QList<QVariant>& values) {
+ControlDef RadioGroup(const QString& field, const QRect& rect, int tabOrder) {
     ControlDef s = Control(ControlKind::RadioGroup, field, rect, tabOrder);
-    for (const QVariant& v : values)
-        s.items.append({QString(), v});
+    s.items = VociDi(field);
     return s;
 }
 
 // A drop-down box; its height is the single-line height of the kind.
-ControlDef ChoiceBox(const QString& field, QPoint at, int width, int tabOrder,
-                     const QList<ControlItem>& items) {
+ControlDef ChoiceBox(const QString& field, QPoint at, int width, int tabOrder) {
     ControlDef s = Control(ControlKind::ChoiceBox, field, QRect(at, QSize(width, 0)), tabOrder);
-    s.items = items;
+    s.items = VociDi(field);
     return s;
 }
 
@@ -48,39 +48,27 @@ QList<ControlDef> TabellaPagina3() {
       << Control(ControlKind::Label, QStringLiteral("S1_Data"), QRect(732, 23, 130, 21), -1);
 
     // Section 8, risk: one column of the table per group, rows low, low with measures, high.
-    const QList<QVariant> rischio = {1, 2, 3};
     const char* const sezioni[] = {"3_4", "5", "6", "7"};
     for (int i = 0; i < 4; ++i)
         t << RadioGroup(QStringLiteral("S8_RischioSez_") + QLatin1String(sezioni[i]),
-                        QRect(194 + 48 * i, 216, 29, 121), i, rischio);
+                        QRect(194 + 48 * i, 216, 29, 121), i);
 
     // Outcome: one button in the printed square of each row A to F.
-    t << RadioGroup(QStringLiteral("S8_Esito"), QRect(844, 112, 29, 279), 4,
-                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
-                     QStringLiteral("E"), QStringLiteral("F")});
+    t << RadioGroup(QStringLiteral("S8_Esito"), QRect(844, 112, 29, 279), 4);
+    t.last().paperMark = PaperMark::ItemSquares;
 
     // Accuracy of the visit and why it was not carried out.
-    t << ChoiceBox(QStringLiteral("S8_AccuratezzaVisita"), QPoint(150, 442), 121, 5,
-                   {{QStringLiteral("1 Solo dall'esterno"), 1},
-                    {QStringLiteral("2 Parziale"), 2},
-                    {QStringLiteral("3 Completa (> 2/3)"), 3},
-                    {QStringLiteral("4 Non eseguito per:"), 4}});
-    t << ChoiceBox(QStringLiteral("S8_TipoVisitaNonEseguita"), QPoint(277, 442), 121, 6,
-                   {{QStringLiteral("a - Sopralluogo Rifiutato (SR)"), QStringLiteral("SR")},
-                    {QStringLiteral("b - Rudere (RU)"), QStringLiteral("RU")},
-                    {QStringLiteral("c - Demolito (DM)"), QStringLiteral("DM")},
-                    {QStringLiteral("d - Proprietario non trovato (NT)"), QStringLiteral("NT")},
-                    {QStringLiteral("e - Altro (AL)"), QStringLiteral("AL")}});
+    t << ChoiceBox(QStringLiteral("S8_AccuratezzaVisita"), QPoint(150, 442), 121, 5);
+    t << ChoiceBox(QStringLiteral("S8_TipoVisitaNonEseguita"), QPoint(277, 442), 121, 6);
     t << Control(ControlKind::Edit, QStringLiteral("S8_VisitaNonEseguitaAltro"), QRect(404, 443, 466, 19), 7);
 
     // Suggested quick measures: one box per row over its one-star and two-star columns.
-    const QList<ControlItem> misura = {
-        {QString(), 0}, {QStringLiteral("Limitati"), 1}, {QStringLiteral("Estesi"), 2}};
     const int righeSinistra[] = {543, 566, 588, 611, 633, 656};
     const int righeDestra[] = {544, 566, 588, 611, 633, 656};
     for (int n = 1; n <= 12; ++n) {
         const QPoint at = n <= 6 ? QPoint(30, righeSinistra[n - 1]) : QPoint(470, righeDestra[n - 7]);
-        t << ChoiceBox(QStringLiteral("S8_PIRapidoSuggerito_%1").arg(n), at, 59, 7 + n, misura);
+        t << ChoiceBox(QStringLiteral("S8_PIRapidoSuggerito_%1").arg(n), at, 59, 7 + n);
+        t.last().paperMark = PaperMark::StarSquares;
     }
     t << Control(ControlKind::Edit, QStringLiteral("S8_PIRapidoSuggeritoDes_11"), QRect(540, 634, 330, 19),
                  20)

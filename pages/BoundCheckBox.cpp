@@ -58,7 +58,7 @@ void BoundCheckBox::showValue(const QVariant& value) {
     }
 }
 
-bool BoundCheckBox::writeValue(Field* f) {
+bool BoundCheckBox::writeValue(Field* f, QString*) {
     switch (checkState()) {
     case Qt::PartiallyChecked:
         f->clear();

@@ -34,7 +34,7 @@ void BoundChoiceBox::showValue(const QVariant& value) {
     m_showing = false;
 }
 
-bool BoundChoiceBox::writeValue(Field* f) {
+bool BoundChoiceBox::writeValue(Field* f, QString*) {
     const int i = currentIndex();
     if (i < 0 || i >= m_items.size())
         return true; // there is no way back to an empty choice, so nothing to write

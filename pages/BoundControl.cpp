@@ -13,9 +13,6 @@
 
 namespace {
 int g_beeps = 0;
-
-// Stops a control's write on the scratch field where it would have refused its content.
-struct RifiutoProva {};
 } // namespace
 
 void BoundControl::Beep() {
@@ -85,26 +82,30 @@ bool BoundControl::updateRecord() {
         m_modified = false;
         return true;
     }
-    bool ok = false;
+    QString refusal;
     m_updating = true;
+    bool ok = false;
     try {
-        ok = writeValue(f);
+        ok = writeValue(f, &refusal);
     } catch (const VarnoError& e) {
-        m_updating = false;
-        refuse(e.message());
-        return false;
+        // The field itself refused the value.
+        refusal = e.message();
     } catch (...) {
         // Any other failure still leaves the control showing the record's changes.
         m_updating = false;
         throw;
     }
     m_updating = false;
-    if (ok)
-        dataChanged(); // shows the stored form of what was typed
-    return ok;
+    if (!ok) {
+        refuse(refusal);
+        return false;
+    }
+    written();
+    dataChanged(); // shows the stored form of what was typed
+    return true;
 }
 
-bool BoundControl::pendingValue(QVariant* value) {
+bool BoundControl::pendingValue(QVariant* value, QString* refusal) {
     if (!m_modified)
         return false;
     Field* f = field();
@@ -114,31 +115,18 @@ bool BoundControl::pendingValue(QVariant* value) {
     scratch.createFields({f->def()});
     scratch.open({f->def()}, {Dataset::Row{f->value()}}, 1);
     Field* copy = scratch.fields().front().get();
+    QString why;
     bool ok = false;
-    m_probing = true;
     try {
-        ok = writeValue(copy);
-    } catch (const RifiutoProva&) {
-    } catch (const VarnoError&) {
+        ok = writeValue(copy, &why);
+    } catch (const VarnoError& e) {
+        why = e.message();
     }
-    m_probing = false;
     if (ok)
         *value = copy->value();
+    else if (refusal)
+        *refusal = why;
     return ok;
-}
-
-bool BoundControl::writePendingInto(Dataset& copy) {
-    if (!m_modified || !field())
-        return true;
-    Field* target = copy.field(m_field);
-    if (!target || !target->bound())
-        return true;
-    try {
-        return writeValue(target);
-    } catch (const VarnoError& e) {
-        refuse(e.message());
-        return false;
-    }
 }
 
 bool BoundControl::markModified() {
@@ -159,9 +147,8 @@ void BoundControl::handleFocusOut(QFocusEvent* event) {
 }
 
 void BoundControl::refuse(const QString& message) {
-    if (m_probing)
-        throw RifiutoProva{};
     Messaggio(message, QStringLiteral("Varno"), MB::Ok | MB::IconStop);
     // The message box gave the focus back to where it was going; the control keeps it instead.
     m_self->setFocus(Qt::OtherFocusReason);
+    refused();
 }

@@ -36,16 +36,16 @@ public:
 
     // Shows the field's value (nothing when no record is open) and drops any pending change.
     void dataChanged();
-    // Writes a pending change into the field. False when the control refused its content.
+    // Writes a pending change into the field. False when the control refused its content: it has
+    // said why and kept the focus.
     bool updateRecord();
     // The value a pending change would give the field, worked out on a scratch copy of the field:
     // the record, the control and the focus stay as they are and no message shows. False when
-    // nothing is pending or the control would refuse its content.
-    bool pendingValue(QVariant* value);
-    // Writes a pending change into the field of the same name of another dataset (a copy of the
-    // record), leaving this control's field and its pending state as they are. False when the
-    // control refused its content; true when nothing is pending or the copy has no such field.
-    bool writePendingInto(Dataset& copy);
+    // nothing is pending; false with the reason in `refusal` when the control would refuse its
+    // content.
+    bool pendingValue(QVariant* value, QString* refusal = nullptr);
+    // Tells the user why the content was refused and keeps the focus on the control.
+    void refuse(const QString& message);
 
     // Called by a data source that is being destroyed.
     void dataSourceGone(DataSource* source);
@@ -57,8 +57,14 @@ public:
 protected:
     // Shows the value; `value` is invalid for null or no record.
     virtual void showValue(const QVariant& value) = 0;
-    // Writes the control's content into the field (which is bound). False when refused.
-    virtual bool writeValue(Field* field) = 0;
+    // Writes the control's content into `field` (the bound field or a scratch copy of it) and does
+    // nothing else: no message, no sound, no change to the control. False when the content is
+    // refused, with the reason in `refusal`.
+    virtual bool writeValue(Field* field, QString* refusal) = 0;
+    // After the content was written into the bound field.
+    virtual void written() {}
+    // After a refusal was shown.
+    virtual void refused() {}
 
     // The user changed the control: the record enters editing. False when no record is open (the
     // control should then refuse the change).
@@ -68,8 +74,6 @@ protected:
     // Focus loss: writes the pending value. Focus moving to a popup or another window is not
     // leaving the control.
     void handleFocusOut(QFocusEvent* event);
-    // Shows an engine message about the control's content and keeps the focus on it.
-    void refuse(const QString& message);
 
 private:
     QWidget* m_self;
@@ -77,5 +81,4 @@ private:
     QString m_field;
     bool m_modified = false;
     bool m_updating = false;
-    bool m_probing = false;
 };

@@ -110,7 +110,7 @@ void BoundDateEdit::showValue(const QVariant& value) {
     showText(d.isValid() ? d.toString(m_format) : QString());
 }
 
-bool BoundDateEdit::writeValue(Field* f) {
+bool BoundDateEdit::writeValue(Field* f, QString*) {
     if (blank()) {
         f->clear();
         return true;
@@ -119,13 +119,17 @@ bool BoundDateEdit::writeValue(Field* f) {
     if (!d.isValid()) {
         // Text that is no date (31 February, month 13, a part left blank) leaves the stored
         // date as it was; the box shows it again.
-        BoundControl::Beep();
         return true;
     }
     // Only the date is edited; a stored time of day stays.
     const QDateTime old = f->asDateTime();
     f->setValue(QDateTime(d, old.isValid() ? old.time() : QTime(0, 0), Qt::UTC));
     return true;
+}
+
+void BoundDateEdit::written() {
+    if (!blank() && !shownDate().isValid())
+        BoundControl::Beep(); // the box is about to show the stored date again
 }
 
 void BoundDateEdit::pick(const QDate& d) {

@@ -3,9 +3,10 @@
 #include "form/ControlGeometry.h"
 #include "record/Cp1252.h"
 #include "record/Field.h"
+#include "record/IntegerText.h"
+#include "record/VarnoError.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QValidator>
 
 namespace {
@@ -70,7 +71,7 @@ void BoundEdit::showValue(const QVariant&) {
         selectAll();
 }
 
-bool BoundEdit::writeValue(Field* f) {
+bool BoundEdit::writeValue(Field* f, QString* refusal) {
     const QString t = text();
     if (!isIntegerKind(f->kind())) {
         f->setAsString(t);
@@ -80,26 +81,14 @@ bool BoundEdit::writeValue(Field* f) {
         f->clear();
         return true;
     }
-    // An optional sign and digits make an integer, however many digits: a number too long for
-    // 64 bits is out of range like any other.
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!integer.match(t).hasMatch()) {
-        refuse(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, f->name()));
-        selectAll();
+    qint64 n = 0;
+    try {
+        n = IntegerText::parse(t, f->name(), Field::minValue(f->kind()), Field::maxValue(f->kind()));
+    } catch (const VarnoError& e) {
+        *refusal = e.message();
         return false;
     }
-    bool fits = false;
-    const qlonglong n = t.toLongLong(&fits);
-    const qint64 lo = Field::minValue(f->kind()), hi = Field::maxValue(f->kind());
-    if (!fits || n < lo || n > hi) {
-        const double shown = fits ? double(n) : t.toDouble();
-        refuse(QString::asprintf(
-            "%.15g is not a valid value for field '%s'. The allowed range is %.15g to %.15g", shown,
-            qUtf8Printable(f->name()), double(lo), double(hi)));
-        selectAll();
-        return false;
-    }
-    f->setValue(int(n));
+    f->setValue(n);
     return true;
 }
 

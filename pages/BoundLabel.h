@@ -17,5 +17,5 @@ public:
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field*) override { return true; }
+    bool writeValue(Field*, QString*) override { return true; }
 };

@@ -33,7 +33,7 @@ void BoundMemo::showValue(const QVariant&) {
     m_showing = false;
 }
 
-bool BoundMemo::writeValue(Field* f) {
+bool BoundMemo::writeValue(Field* f, QString*) {
     QString t = toPlainText();
     t.replace(u'\n', QLatin1String("\r\n"));
     f->setAsString(t);

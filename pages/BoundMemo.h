@@ -14,7 +14,7 @@ public:
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field* field) override;
+    bool writeValue(Field* field, QString* refusal) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;

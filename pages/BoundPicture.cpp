@@ -3,6 +3,7 @@
 #include "pages/DataSource.h"
 #include "pictures/PictureDecoding.h"
 #include "record/Field.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "ui/Prompter.h"
@@ -11,7 +12,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -92,7 +92,8 @@ void BoundPicture::startDecoding(Purpose purpose, const QByteArray& bytes, Pictu
     job->request.format = format;
     // A picture larger than the box is decoded only as far as the box shows it, with a pixel to
     // spare on each side for the rounding of the centred place.
-    job->request.shownPart = contentsRect().size() + QSize(2, 2);
+    // The part shown is the same at every zoom: the box's size at 100 %.
+    job->request.shownPart = (QSizeF(contentsRect().size()) / m_zoom).toSize() + QSize(2, 2);
     job->request.cancel = &job->cancelled;
     job->done = std::move(done);
     m_job = job;
@@ -193,10 +194,13 @@ void BoundPicture::showValue(const QVariant& value) {
                   });
 }
 
-bool BoundPicture::writeValue(Field* field) {
+bool BoundPicture::writeValue(Field* field, QString*) {
     field->setValue(m_graphic.isEmpty() ? QVariant() : QVariant(m_graphic.bytes()));
-    m_wrote = true;
     return true;
+}
+
+void BoundPicture::written() {
+    m_wrote = true;
 }
 
 bool BoundPicture::beginChange() {
@@ -305,22 +309,23 @@ void BoundPicture::LoadPicture() {
         showError(UnknownExtensionMessage(extension));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    // A pipe or a device chosen in the dialog is refused at once rather than read for ever.
+    QByteArray bytes;
+    QString reason;
+    if (!RegularFile::read(path, &bytes, &reason)) {
+        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
         return;
     }
     // Decoded off the user-interface thread; a file that is not a whole picture of its
     // extension's format leaves the previous picture in place.
-    startDecoding(Purpose::Load, file.readAll(), format,
-                  [this](const PictureGraphic& loaded, const QString& error) {
-                      m_job.reset();
-                      if (!error.isEmpty())
-                          showError(error);
-                      else if (beginChange())
-                          changePicture(loaded);
-                      emit decodingFinished();
-                  });
+    startDecoding(Purpose::Load, bytes, format, [this](const PictureGraphic& loaded, const QString& error) {
+        m_job.reset();
+        if (!error.isEmpty())
+            showError(error);
+        else if (beginChange())
+            changePicture(loaded);
+        emit decodingFinished();
+    });
 }
 
 void BoundPicture::SavePictureAs() {
@@ -338,6 +343,11 @@ void BoundPicture::SavePictureAs() {
         showError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
 }
 
+void BoundPicture::setZoom(double zoom) {
+    m_zoom = zoom;
+    update();
+}
+
 void BoundPicture::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter p(this);
@@ -351,10 +361,19 @@ void BoundPicture::paintEvent(QPaintEvent* event) {
         // The picture at its natural size, centred; of a large one only the part that shows was
         // decoded, drawn at its place.
         const qreal ratio = image.devicePixelRatio();
-        const QSize natural = m_graphic.naturalSize() / ratio;
-        const QPoint origin = inside.center() - QPoint(natural.width() / 2, natural.height() / 2);
         const QRect part = m_graphic.part();
-        p.drawImage(QRect(origin + part.topLeft() / ratio, part.size() / ratio), image);
+        if (m_zoom == 1.0) {
+            const QSize natural = m_graphic.naturalSize() / ratio;
+            const QPoint origin = inside.center() - QPoint(natural.width() / 2, natural.height() / 2);
+            p.drawImage(QRect(origin + part.topLeft() / ratio, part.size() / ratio), image);
+        } else {
+            // The same picture times the zoom, about the same centre.
+            const qreal scale = m_zoom / ratio;
+            const QSizeF natural = QSizeF(m_graphic.naturalSize()) * scale;
+            const QPointF origin = QRectF(inside).center() - QPointF(natural.width(), natural.height()) / 2;
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(origin + QPointF(part.topLeft()) * scale, QSizeF(part.size()) * scale), image);
+        }
     }
     // A dotted rectangle, however the focus came (click or Tab), never a tint of the picture.
     if (hasFocus()) {

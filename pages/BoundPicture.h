@@ -79,13 +79,18 @@ public:
 
     static const QString EmptyCaption; // "(Immagine)"
 
+    // On a page shown at `zoom` the picture is drawn at its natural size times the zoom, so that
+    // the same part of it shows as at 100 %.
+    void setZoom(double zoom);
+
 signals:
     // A decoding has ended, with the picture shown or not.
     void decodingFinished();
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field* field) override;
+    bool writeValue(Field* field, QString* refusal) override;
+    void written() override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -110,6 +115,7 @@ private:
 
     GraphicClassHook m_hook;
     PictureGraphic m_graphic;
+    double m_zoom = 1.0;
     bool m_wrote = false;
     std::shared_ptr<DecodeJob> m_job;
     // Stored bytes that did not decode since the form was opened: not tried again until it is

@@ -2,6 +2,7 @@
 
 #include "form/ControlGeometry.h"
 #include "form/ProgramFont.h"
+#include "pages/ZoomPagina.h"
 #include "record/Field.h"
 
 #include <QKeyEvent>
@@ -56,8 +57,13 @@ void BoundRadioGroup::setTransparent(bool transparent) {
 void BoundRadioGroup::setBold(bool bold) {
     m_bold = bold;
     for (QRadioButton* b : std::as_const(m_buttons))
-        b->setFont(ProgramFont(11, bold));
+        b->setFont(ProgramFont(ZoomPagina::PixelFont(11, m_zoom), bold));
     placeButtons(); // the buttons' sizes follow their font
+}
+
+void BoundRadioGroup::setZoom(double zoom) {
+    m_zoom = zoom;
+    setBold(m_bold);
 }
 
 void BoundRadioGroup::rebuild() {
@@ -76,7 +82,7 @@ void BoundRadioGroup::rebuild() {
         // parent) and keyboard choosing is the group's.
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoExclusive(false);
-        b->setFont(ProgramFont(11, m_bold));
+        b->setFont(ProgramFont(ZoomPagina::PixelFont(11, m_zoom), m_bold));
         connect(b, &QRadioButton::clicked, this, [this, i] { choose(i); });
         m_buttons.append(b);
         b->show();
@@ -147,7 +153,7 @@ void BoundRadioGroup::showValue(const QVariant& value) {
     select(field() ? MatchItem(m_items, value) : -1);
 }
 
-bool BoundRadioGroup::writeValue(Field* f) {
+bool BoundRadioGroup::writeValue(Field* f, QString*) {
     if (m_index < 0) {
         f->clear();
         return true;

@@ -24,6 +24,9 @@ public:
     int columns() const { return m_columns; }
     void setTransparent(bool transparent);
     void setBold(bool bold);
+    // On a page shown at `zoom` the captions' font grows with it and the buttons take their new
+    // size in their cells.
+    void setZoom(double zoom);
 
     // The selected item, -1 for none.
     int itemIndex() const { return m_index; }
@@ -32,7 +35,7 @@ public:
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field* field) override;
+    bool writeValue(Field* field, QString* refusal) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -51,5 +54,6 @@ private:
     int m_columns = 1;
     int m_index = -1;
     bool m_bold = false;
+    double m_zoom = 1.0;
     QStyle* m_captionStyle = nullptr; // the buttons with a caption, made on first need
 };

@@ -65,7 +65,7 @@ void BoundSpinEdit::showValue(const QVariant& value) {
     m_showing = false;
 }
 
-bool BoundSpinEdit::writeValue(Field* f) {
+bool BoundSpinEdit::writeValue(Field* f, QString*) {
     const QString t = lineEdit()->text().trimmed();
     bool ok = false;
     int v = t.toInt(&ok);

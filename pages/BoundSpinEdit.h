@@ -19,7 +19,7 @@ public:
 
 protected:
     void showValue(const QVariant& value) override;
-    bool writeValue(Field* field) override;
+    bool writeValue(Field* field, QString* refusal) override;
     StepEnabled stepEnabled() const override;
     void fixup(QString& input) const override;
     // A null field shows no number, also when the spin box rewrites its text (when it is shown,

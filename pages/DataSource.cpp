@@ -2,6 +2,7 @@
 
 #include "pages/BoundControl.h"
 #include "record/Dataset.h"
+#include "record/Field.h"
 
 DataSource::DataSource(Dataset* dataset, QObject* parent) : QObject(parent), m_dataset(dataset) {
     m_wasActive = active();
@@ -53,10 +54,32 @@ bool DataSource::UpdateRecord() {
     return true;
 }
 
-bool DataSource::WritePendingInto(Dataset& copy) {
-    for (BoundControl* c : std::as_const(m_controls))
-        if (c->modified() && !c->writePendingInto(copy))
+QList<DataSource::PendingEdit> DataSource::pendingEdits() const {
+    QList<PendingEdit> edits;
+    for (BoundControl* c : m_controls) {
+        QVariant v;
+        if (c->modified() && c->pendingValue(&v))
+            edits.append({c->dataField(), v});
+    }
+    return edits;
+}
+
+bool DataSource::writePendingInto(Dataset& copy) const {
+    for (BoundControl* c : m_controls) {
+        QVariant v;
+        QString refusal;
+        if (!c->modified())
+            continue;
+        if (!c->pendingValue(&v, &refusal)) {
+            if (refusal.isEmpty())
+                continue; // nothing to write after all
+            c->refuse(refusal);
             return false;
+        }
+        Field* target = copy.field(c->dataField());
+        if (target && target->bound())
+            target->setValue(v);
+    }
     return true;
 }
 

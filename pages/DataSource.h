@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 
 class BoundControl;
 #include "record/Dataset.h"
@@ -32,12 +33,24 @@ public:
     // Automatic edit: moves the record from browsing to editing. False when no record is open.
     bool edit();
 
-    // Writes the pending value of every control changed by the user and not yet written (at most
-    // the focused one, since the others wrote theirs when they lost the focus). False when a
-    // control refused its text; it has told the user and kept the focus.
+    // A value typed into a control and not yet written into its field: at most the focused
+    // control's, since the others wrote theirs when they lost the focus.
+    struct PendingEdit {
+        QString field;
+        QVariant value;
+        bool operator==(const PendingEdit&) const = default;
+    };
+    // The pending values, worked out without touching the record, the controls or the focus, and
+    // without a word to the user: a text its control would refuse gives no value (the field's
+    // value stands).
+    QList<PendingEdit> pendingEdits() const;
+    // Writes the pending values into the record (Save, Close, leaving a page). False when a
+    // control refused its text: it has told the user and kept the focus.
     bool UpdateRecord();
-    // The same into a copy of the record, changing nothing here.
-    bool WritePendingInto(Dataset& copy);
+    // Writes the pending values into the fields of the same names of a copy of the record,
+    // changing nothing here. False when a control would refuse its text: it has told the user
+    // and kept the focus.
+    bool writePendingInto(Dataset& copy) const;
 
 private:
     void recordChanged();

@@ -1,14 +1,22 @@
 #include "pages/WSuperPagina.h"
 
+#include "form/PageArt.h"
 #include "form/ProgramFont.h"
+#include "pages/BoundChoiceBox.h"
+#include "pages/BoundPicture.h"
+#include "pages/BoundRadioGroup.h"
 #include "pages/DataSource.h"
 #include "pages/PageBuilder.h"
 #include "pages/PagePictureView.h"
+#include "pages/ZoomPagina.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
 
 TWinSuperPagina::TWinSuperPagina(Dataset* dataset, QWidget* parent) : QWidget(parent), m_dataset(dataset) {
     setWindowFlag(Qt::FramelessWindowHint);
@@ -56,6 +64,9 @@ TWinSuperPagina::TWinSuperPagina(Dataset* dataset, QWidget* parent) : QWidget(pa
         if (control)
             m_sbPg->ensureWidgetVisible(control, 8, 8);
     });
+    // Ctrl with the wheel anywhere over the surface zooms, before a control under the mouse
+    // would take the wheel for itself.
+    qApp->installEventFilter(this);
 }
 
 DataSource* TWinSuperPagina::dataSource(int index) {
@@ -74,9 +85,16 @@ bool TWinSuperPagina::UpdateRecord() {
     return true;
 }
 
-bool TWinSuperPagina::WritePendingInto(Dataset& copy) {
-    for (DataSource* ds : std::as_const(m_dataSources))
-        if (!ds->WritePendingInto(copy))
+QList<DataSource::PendingEdit> TWinSuperPagina::pendingEdits() const {
+    QList<DataSource::PendingEdit> edits;
+    for (const DataSource* ds : m_dataSources)
+        edits += ds->pendingEdits();
+    return edits;
+}
+
+bool TWinSuperPagina::writePendingInto(Dataset& copy) const {
+    for (const DataSource* ds : m_dataSources)
+        if (!ds->writePendingInto(copy))
             return false;
     return true;
 }
@@ -105,10 +123,13 @@ void TWinSuperPagina::setPageScale(qreal scale) {
 
 void TWinSuperPagina::buildControls(const QList<ControlDef>& table) {
     const QList<QWidget*> made = PageBuilder::build(this, table);
-    for (QWidget* w : made) {
-        m_controls.insert(w->objectName(), w);
-        m_controlList.append(w);
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        m_controls.insert(made[i]->objectName(), made[i]);
+        m_controlList.append(made[i]);
+        m_pageRects.append(EffectiveRect(table[i]));
     }
+    if (m_zoom != 1.0)
+        applyZoom();
     updateExtent();
 }
 
@@ -123,4 +144,93 @@ void TWinSuperPagina::updateExtent() {
     extent |= QRect(0, 0, 1, 1);
     m_surface->resize(extent.right() + 1, extent.bottom() + 1);
     m_background->resize(m_surface->width(), picture.height());
+}
+
+int TWinSuperPagina::contentWidth() const {
+    int width = kPaginaWidth;
+    for (qsizetype i = 0; i < m_controlList.size(); ++i)
+        if (!m_controlList[i]->isHidden())
+            width = std::max(width, m_pageRects[i].x() + m_pageRects[i].width());
+    return width;
+}
+
+QRect TWinSuperPagina::pageRect(QWidget* control) const {
+    const qsizetype i = m_controlList.indexOf(control);
+    return i >= 0 ? m_pageRects[i] : QRect();
+}
+
+void TWinSuperPagina::setZoom(double zoom, QPoint anchor) {
+    zoom = ZoomPagina::Limitato(zoom);
+    if (zoom == m_zoom)
+        return;
+    QScrollBar* h = m_sbPg->horizontalScrollBar();
+    QScrollBar* v = m_sbPg->verticalScrollBar();
+    const QPointF underAnchor = (QPointF(h->value(), v->value()) + anchor) / m_zoom;
+    m_zoom = zoom;
+    applyZoom();
+    updateExtent();
+    const QPointF scrolled = underAnchor * m_zoom - anchor;
+    h->setValue(int(std::lround(scrolled.x())));
+    v->setValue(int(std::lround(scrolled.y())));
+    // The control being edited stays in sight.
+    QWidget* focused = QApplication::focusWidget();
+    while (focused && focused->parentWidget() != m_surface)
+        focused = focused->parentWidget();
+    if (focused)
+        m_sbPg->ensureWidgetVisible(focused, 8, 8);
+}
+
+void TWinSuperPagina::applyZoom() {
+    if (!m_stile && m_zoom != 1.0) {
+        // At 100 % the controls keep the program's own style untouched. Controls dressed by a
+        // style sheet (the text boxes) have no marks to scale.
+        m_stile = new StileZoom(this);
+        for (QWidget* w : m_surface->findChildren<QWidget*>())
+            if (w != m_background && !w->testAttribute(Qt::WA_StyleSheet))
+                w->setStyle(m_stile);
+    }
+    if (m_stile) {
+        m_stile->setZoom(m_zoom);
+        // Sizes the style gave the controls are asked again.
+        for (QWidget* w : m_surface->findChildren<QWidget*>()) {
+            QEvent changed(QEvent::StyleChange);
+            QCoreApplication::sendEvent(w, &changed);
+        }
+    }
+    const QFont font = ProgramFont(ZoomPagina::PixelFont(11, m_zoom));
+    m_surface->setFont(font);
+    for (qsizetype i = 0; i < m_controlList.size(); ++i) {
+        QWidget* w = m_controlList[i];
+        w->setGeometry(ScaledRect(m_pageRects[i], m_zoom));
+        // Given to each: a control dressed by a style sheet does not follow its parent's font.
+        w->setFont(font);
+        if (auto* group = qobject_cast<BoundRadioGroup*>(w))
+            group->setZoom(m_zoom);
+        else if (auto* picture = qobject_cast<BoundPicture*>(w))
+            picture->setZoom(m_zoom);
+        else if (auto* choice = qobject_cast<BoundChoiceBox*>(w))
+            choice->view()->setFont(font); // the list that drops down
+    }
+    // The printed page is painted at the zoom when it shows.
+    m_background->setScale(m_zoom);
+}
+
+bool TWinSuperPagina::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!(wheel->modifiers() & Qt::ControlModifier) || !widget || !m_sbPg->isAncestorOf(widget))
+        return QWidget::eventFilter(watched, event);
+    m_wheel += wheel->angleDelta().y();
+    if (std::abs(m_wheel) >= 120) {
+        const double zoom = m_wheel > 0 ? ZoomPagina::Successivo(m_zoom) : ZoomPagina::Precedente(m_zoom);
+        m_wheel = 0;
+        const QPoint anchor = m_sbPg->viewport()->mapFromGlobal(wheel->globalPosition().toPoint());
+        if (zoom != m_zoom) {
+            setZoom(zoom, anchor);
+            emit zoomRichiesto(m_zoom);
+        }
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/ControlDef.h"
+#include "pages/DataSource.h"
 #include "pages/PagePictureView.h"
 
 #include <QHash>
@@ -8,13 +9,15 @@
 #include <QWidget>
 
 class Dataset;
-class DataSource;
 class QScrollArea;
+class StileZoom;
 
 // The base of every page: a borderless form whose only child is the scrolling page surface SbPg,
-// which shows the picture of the printed page at its natural size with the controls over it in
-// page coordinates. A page is described by a table of controls, which buildControls() turns into
-// widgets on the surface.
+// which shows the picture of the printed page with the controls over it in page coordinates. A
+// page is described by a table of controls, which buildControls() turns into widgets on the
+// surface. The surface has a zoom: picture, control rectangles, fonts and the marks of the
+// controls are all shown at page coordinates times the zoom; what the controls hold is the same
+// at every zoom.
 class TWinSuperPagina : public QWidget {
     Q_OBJECT
 
@@ -37,12 +40,12 @@ public:
     // The controls in the order of the table.
     const QList<QWidget*>& controlList() const { return m_controlList; }
 
-    // Writes the pending value of the control changed by the user (Save and Close do this first).
-    // False when a control refused its text: it has shown why and kept the focus.
+    // The value typed on the page and not yet written, through the page's data sources (see
+    // DataSource): worked out without a change or a word, written into the record (Save and
+    // Close do this first), or written into a copy of the record (printing what is on screen).
+    QList<DataSource::PendingEdit> pendingEdits() const;
     bool UpdateRecord();
-    // The same into a copy of the record (printing what is on screen), changing nothing in the
-    // page's own record.
-    bool WritePendingInto(Dataset& copy);
+    bool writePendingInto(Dataset& copy) const;
 
     // Scrolls to the top left.
     void scrollToOrigin();
@@ -58,7 +61,25 @@ public:
     void buildControls(const QList<ControlDef>& table);
     void updateExtent();
 
+    double zoom() const { return m_zoom; }
+    // Shows the surface at `zoom` (held within 50 % to 200 %). The content under `anchor` (a point
+    // of the visible area; its top left when none is given) stays where it is.
+    void setZoom(double zoom, QPoint anchor = QPoint());
+    // The width of the surface's content at 100 %: the page and any control reaching beyond it.
+    int contentWidth() const;
+    // The rectangle of a control in page coordinates, as its table gives it.
+    QRect pageRect(QWidget* control) const;
+
+signals:
+    // The user asked for another zoom over this page (Ctrl with the wheel); it is already shown.
+    void zoomRichiesto(double zoom);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void applyZoom();
+
     Dataset* m_dataset;
     QScrollArea* m_sbPg;
     QWidget* m_surface;
@@ -66,4 +87,8 @@ private:
     QList<DataSource*> m_dataSources;
     QHash<QString, QWidget*> m_controls;
     QList<QWidget*> m_controlList;
+    QList<QRect> m_pageRects; // of m_controlList, in page coordinates
+    double m_zoom = 1.0;
+    StileZoom* m_stile = nullptr; // made when the zoom first leaves 100 %
+    int m_wheel = 0;              // wheel turns not yet a step
 };

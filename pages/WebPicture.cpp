@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
-#include <new>
 
 const QString TWebPicture::ErrAllocate = QStringLiteral("Could not allocate memory for image");
 const QString TWebPicture::ErrStream = QStringLiteral("Could not create image stream");
@@ -150,9 +149,10 @@ void TWebPicture::decode() {
     m_image = QImage();
     m_empty = true;
 
-    QByteArray data;
-    try {
-        if (GifFrameCount(m_bytes) >= 1) {
+    const QByteArray data = MemoryAsError(
+        [&] {
+            if (GifFrameCount(m_bytes) < 1)
+                return m_bytes;
             m_screenSize = GifScreenSize(m_bytes);
             const GifFrame chosen = GifFrameAt(m_bytes, m_frame);
             if (chosen.start >= 0) {
@@ -160,13 +160,9 @@ void TWebPicture::decode() {
                 m_frameTransparent = chosen.transparent;
                 m_frameDisposal = chosen.disposal;
             }
-            data = GifFromFrame(m_bytes, m_frame);
-        } else {
-            data = m_bytes;
-        }
-    } catch (const std::bad_alloc&) {
-        throw VarnoError(ErrAllocate);
-    }
+            return GifFromFrame(m_bytes, m_frame);
+        },
+        ErrAllocate);
     if (data.isEmpty())
         throw VarnoError(ErrEmptyStream);
     // Only the formats of the picture boxes are read, each by its own reader: bytes that some

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QIODevice>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
@@ -279,12 +280,18 @@ DecodedPicture DecodePicture(const QByteArray& bytes, const PictureRequest& requ
                         format == PictureFormat::Jpeg ? 256 : std::numeric_limits<qint64>::max());
     QImageReader reader(&device, readerFormat(format));
     reader.setAutoDetectImageFormat(false);
-    const QSize natural = reader.size();
+    // A photograph shows as it was taken: the orientation its camera recorded (EXIF) is applied
+    // after reading. The request speaks of the picture as shown, the reader of the stored pixels,
+    // which a quarter turn transposes; a centred part stays centred either way.
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize natural = turned ? stored.transposed() : stored;
     const Plan plan = planFor(natural, request);
     if (plan.scale.isValid())
-        reader.setScaledSize(plan.scale);
+        reader.setScaledSize(turned ? plan.scale.transposed() : plan.scale);
     else if (plan.clip.isValid())
-        reader.setClipRect(plan.clip);
+        reader.setClipRect(turned ? centredPart(stored, plan.clip.size().transposed()) : plan.clip);
     out.image = reader.read();
     if (device.stopped() || out.image.isNull())
         return refuse();

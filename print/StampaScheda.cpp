@@ -4,10 +4,12 @@
 
 #include "form/ControlValue.h"
 #include "form/PageArt.h"
+#include "form/ProgramFont.h"
 #include "record/Dataset.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 
+#include <QFontMetricsF>
 #include <QIODevice>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -59,18 +61,49 @@ void StampaScheda::aggiungi(const Dataset& scheda, const QString& nomeFile) {
     QPainter& p = *m_painter;
     const QRectF area(0, 0, m_device->width(), m_device->height());
     const qreal unitsPerMm = m_device->logicalDpiY() / 25.4;
-    for (int pagina = 1; pagina <= kPages; ++pagina) {
-        if (m_fogli > 0 && !m_device->newPage())
-            throw VarnoError(QStringLiteral("Impossibile aggiungere un foglio alla stampa"));
-        ++m_fogli;
-        const QRectF target = areaPagina(pagina, area);
-        p.save();
-        p.translate(target.topLeft());
-        p.scale(target.width() / kPaginaWidth, target.width() / kPaginaWidth);
-        DrawFilledPage(p, pagina, scheda);
-        p.restore();
+    const qreal pointsPerDeviceUnit = 72.0 / m_device->logicalDpiY();
 
-        // The footer: file name, page number, date of printing.
+    // Texts too long for their boxes, printed whole on continuation sheets after page 3.
+    const qreal pageScale = areaPagina(1, area).width() / kPaginaWidth;
+    const QList<CutText> cut = CutTexts(scheda, pageScale * pointsPerDeviceUnit);
+    // The continuation laid out in lines of the sheet's width, then cut into sheets.
+    struct Riga {
+        QString testo;
+        bool titolo;
+        qreal spazioSopra;
+    };
+    QList<QList<Riga>> fogliSeguito;
+    const QSizeF sheet(area.width(), area.height() - (kFooterMm + kFooterGapMm) * unitsPerMm);
+    const auto carattere = [&](qreal points, bool bold) {
+        QFont font = ProgramFont(std::max(1, qRound(points / pointsPerDeviceUnit)), bold);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        return font;
+    };
+    const QFont titolo = carattere(9, true), corpo = carattere(9, false);
+    if (!cut.isEmpty()) {
+        QList<Riga> righe{
+            {QStringLiteral("Testi completi dei campi che non entrano nella loro casella"), true, 0}};
+        for (const CutText& t : cut) {
+            righe.append({PaperCaption(t.def.field), true, 4 * unitsPerMm});
+            for (const QString& riga : RigheTesto(t.text, corpo, sheet.width()))
+                righe.append({riga, false, 0});
+        }
+        qreal y = 0;
+        fogliSeguito.append(QList<Riga>());
+        for (const Riga& r : righe) {
+            const qreal h = QFontMetricsF(r.titolo ? titolo : corpo).lineSpacing() + r.spazioSopra;
+            if (y + h > sheet.height() && !fogliSeguito.last().isEmpty()) {
+                fogliSeguito.append(QList<Riga>());
+                y = 0;
+            }
+            fogliSeguito.last().append(r);
+            y += h;
+        }
+    }
+    const int fogliScheda = kPages + int(fogliSeguito.size());
+
+    const auto piede = [&](int foglio, const QRectF& target) {
+        // The footer: file name, sheet number, date of printing.
         p.save();
         QFont f(FormFontFamily());
         f.setPixelSize(std::max(1, qRound(2.8 * unitsPerMm)));
@@ -81,9 +114,40 @@ void StampaScheda::aggiungi(const Dataset& scheda, const QString& nomeFile) {
         const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
         p.drawText(footer, flags | Qt::AlignLeft, nomeFile);
         p.drawText(footer, flags | Qt::AlignHCenter,
-                   QStringLiteral("Pagina %1 di %2").arg(pagina).arg(kPages));
+                   QStringLiteral("Pagina %1 di %2").arg(foglio).arg(fogliScheda));
         p.drawText(footer, flags | Qt::AlignRight, m_data.toString(QStringLiteral("dd/MM/yyyy")));
         p.restore();
+    };
+    const auto nuovoFoglio = [&] {
+        if (m_fogli > 0 && !m_device->newPage())
+            throw VarnoError(QStringLiteral("Impossibile aggiungere un foglio alla stampa"));
+        ++m_fogli;
+    };
+
+    for (int pagina = 1; pagina <= kPages; ++pagina) {
+        nuovoFoglio();
+        const QRectF target = areaPagina(pagina, area);
+        p.save();
+        p.translate(target.topLeft());
+        p.scale(target.width() / kPaginaWidth, target.width() / kPaginaWidth);
+        DrawFilledPage(p, pagina, scheda);
+        p.restore();
+        piede(pagina, target);
+    }
+    for (int foglio = kPages + 1; foglio <= fogliScheda; ++foglio) {
+        nuovoFoglio();
+        p.save();
+        p.setPen(Qt::black);
+        qreal y = area.top();
+        for (const Riga& r : fogliSeguito[foglio - kPages - 1]) {
+            const QFontMetricsF fm(r.titolo ? titolo : corpo);
+            y += r.spazioSopra;
+            p.setFont(r.titolo ? titolo : corpo);
+            p.drawText(QPointF(area.left(), y + fm.ascent()), r.testo);
+            y += fm.lineSpacing();
+        }
+        p.restore();
+        piede(foglio, area);
     }
 }
 

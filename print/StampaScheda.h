@@ -12,8 +12,9 @@ class QPainter;
 
 // A printed survey form: the three pages of the paper form with the record's values, as form/
 // draws them (DrawFilledPage), as vector graphics. One sheet per page, the page scaled to
-// fit inside the sheet's margins, and under it a footer line with the file name, "Pagina N di 3"
-// and the date of printing. Texts stay texts on the device.
+// fit inside the sheet's margins, then continuation sheets with the whole of each text cut in
+// its box; under each sheet a footer line with the file name, "Pagina N di M" and the date of
+// printing. Texts stay texts on the device.
 class StampaScheda {
 public:
     // Draws onto the device, whose page layout the caller has set (see impostaPagina). Nothing is

@@ -4,14 +4,14 @@
 #include "record/BinaryPacketWriter.h"
 #include "record/Cp1252.h"
 #include "record/DatasetPacket.h"
-#include "record/Piattaforma.h"
+#include "record/IntegerText.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 #include "record/XmlPacketReader.h"
 #include "record/XmlPacketWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <limits>
 #include <new>
@@ -31,9 +31,29 @@ QVariant evalDefault(const FieldDef& def) {
     return ok ? QVariant(n) : QVariant(e);
 }
 
+// The value of an integer field: a text as typed, a number as it is; either within the kind's range.
+qint64 integerOf(const FieldDef& def, const QVariant& value) {
+    const qint64 lo = Field::minValue(def.kind), hi = Field::maxValue(def.kind);
+    if (value.typeId() == QMetaType::QString)
+        return IntegerText::parse(value.toString(), def.name, lo, hi);
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        IntegerText::raiseInvalid(value.toString(), def.name);
+    if (n < lo || n > hi)
+        IntegerText::raiseOutOfRange(double(n), def.name, lo, hi);
+    return n;
+}
+
 } // namespace
 
-Dataset::Dataset(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+struct Dataset::PacketCaches {
+    DatasetPacket::Cache columns;
+    XmlPacketWriter::FieldCache xmlFields;
+};
+
+Dataset::Dataset(const QString& name, QObject* parent)
+    : QObject(parent), m_packetCaches(std::make_unique<PacketCaches>()), m_name(name) {}
 
 Dataset::~Dataset() = default;
 
@@ -242,15 +262,13 @@ void Dataset::setValue(int column, const QVariant& value) {
 void Dataset::saveToFile(const QString& path, PacketFormat format) {
     checkActive();
     checkBrowseMode();
-    QByteArray bytes;
-    try {
-        const DataPacket packet = DatasetPacket::fromDataset(*this);
+    const QByteArray bytes = MemoryAsError([&] {
+        const DataPacket packet = DatasetPacket::fromDataset(*this, &m_packetCaches->columns);
         const bool xml = format == PacketFormat::Xml ||
                          (format == PacketFormat::ByExtension && path.endsWith(u".xml", Qt::CaseInsensitive));
-        bytes = xml ? XmlPacketWriter::write(packet) : BinaryPacketWriter::write(packet);
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
+        return xml ? XmlPacketWriter::write(packet, &m_packetCaches->xmlFields)
+                   : BinaryPacketWriter::write(packet);
+    });
     // A temporary file beside the target takes the bytes and is renamed over it only when all
     // of them are on disk: a failed save never leaves a form file cut short.
     QString reason;
@@ -261,28 +279,20 @@ void Dataset::saveToFile(const QString& path, PacketFormat format) {
 
 void Dataset::loadFromFile(const QString& path) {
     close();
-    // Only a regular file is read: a pipe or a device there would never end.
     QByteArray data;
     QString reason;
-    Piattaforma::Lettura letto;
-    try {
-        letto = Piattaforma::LeggiFile(path, &data, &reason);
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
-    if (letto != Piattaforma::Lettura::Letto)
+    if (!MemoryAsError([&] { return RegularFile::read(path, &data, &reason); }))
         throw VarnoError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
     if (data.isEmpty())
         fail(m_name, QStringLiteral("Missing data provider or data packet"));
     try {
-        DataPacket packet =
-            BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data) : XmlPacketReader::read(data);
-        data = QByteArray(); // the file's bytes are not needed once read
-        DatasetPacket::open(*this, std::move(packet));
-    } catch (const std::bad_alloc&) {
-        close();
-        DataPacketError::raise(DataPacketError::OutOfMemory);
+        MemoryAsError([&] {
+            DataPacket packet = BinaryPacketReader::hasMagic(data) ? BinaryPacketReader::read(data)
+                                                                   : XmlPacketReader::read(data);
+            data = QByteArray(); // the file's bytes are not needed once read
+            DatasetPacket::open(*this, std::move(packet), &m_packetCaches->columns);
+        });
     } catch (...) {
         close();
         throw;
@@ -292,11 +302,10 @@ void Dataset::loadFromFile(const QString& path) {
 QByteArray Dataset::xmlData() {
     checkActive();
     checkBrowseMode();
-    try {
-        return XmlPacketWriter::write(DatasetPacket::fromDataset(*this));
-    } catch (const std::bad_alloc&) {
-        DataPacketError::raise(DataPacketError::OutOfMemory);
-    }
+    return MemoryAsError([&] {
+        return XmlPacketWriter::write(DatasetPacket::fromDataset(*this, &m_packetCaches->columns),
+                                      &m_packetCaches->xmlFields);
+    });
 }
 
 void Dataset::mergeChangeLog() {
@@ -328,14 +337,8 @@ QVariant Dataset::normalise(const FieldDef& def, const QVariant& value) {
         const QByteArray b = value.toByteArray();
         return b.isEmpty() ? QVariant() : QVariant(b);
     }
-    case FieldKind::LargeInt: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value.toString(), def.name));
-        return n;
-    }
+    case FieldKind::LargeInt:
+        return integerOf(def, value);
     case FieldKind::Float: {
         bool ok = false;
         const double d = value.toDouble(&ok);
@@ -360,19 +363,8 @@ QVariant Dataset::normalise(const FieldDef& def, const QVariant& value) {
     }
     case FieldKind::AutoInc:
     case FieldKind::SmallInt:
-    case FieldKind::Integer: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(value.toString(), def.name));
-        const qint64 lo = Field::minValue(def.kind), hi = Field::maxValue(def.kind);
-        if (n < lo || n > hi)
-            throw VarnoError(QString::asprintf(
-                "%.15g is not a valid value for field '%s'. The allowed range is %.15g to %.15g", double(n),
-                qUtf8Printable(def.name), double(lo), double(hi)));
-        return int(n);
-    }
+    case FieldKind::Integer:
+        return int(integerOf(def, value));
     case FieldKind::Boolean:
         return value.toBool();
     case FieldKind::DateTime: {

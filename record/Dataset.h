@@ -104,6 +104,8 @@ private:
     void checkActive() const;
     void checkRecord() const;
 
+    struct PacketCaches;
+    const std::unique_ptr<PacketCaches> m_packetCaches; // the form's columns, described once
     QString m_name;
     State m_state = State::Inactive;
     std::vector<std::unique_ptr<Field>> m_persistent;

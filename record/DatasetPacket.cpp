@@ -237,26 +237,24 @@ FieldDef DatasetPacket::defOf(const PacketColumn& column) {
     return d;
 }
 
-DataPacket DatasetPacket::fromDataset(const Dataset& dataset) {
-    return fromRows(dataset.columns(), dataset.rows(), dataset.autoIncValue());
+DataPacket DatasetPacket::fromDataset(const Dataset& dataset, Cache* cache) {
+    return fromRows(dataset.columns(), dataset.rows(), dataset.autoIncValue(), cache);
 }
 
 DataPacket DatasetPacket::fromRows(const QList<FieldDef>& cols, const QList<QList<QVariant>>& rows,
-                                   int autoIncValue) {
+                                   int autoIncValue, Cache* cache) {
     DataPacket p;
-    // Every form has the same 262 columns: their descriptions are made once and shared by the
-    // packets that follow (a packet's lists are copied only if changed).
-    thread_local QList<FieldDef> lastDefs;
-    thread_local QList<PacketColumn> lastColumns;
-    if (cols != lastDefs) {
+    Cache none;
+    Cache& c = cache ? *cache : none;
+    if (c.columnsOut.isEmpty() || cols != c.defsIn) {
         QList<PacketColumn> made;
         made.reserve(cols.size());
         for (const FieldDef& d : cols)
             made.append(columnOf(d));
-        lastDefs = cols;
-        lastColumns = std::move(made);
+        c.defsIn = cols;
+        c.columnsOut = std::move(made);
     }
-    p.columns = lastColumns;
+    p.columns = c.columnsOut;
     const bool autoInc = std::any_of(cols.cbegin(), cols.cend(),
                                      [](const FieldDef& d) { return d.kind == FieldKind::AutoInc; });
     if (autoInc)
@@ -273,7 +271,7 @@ DataPacket DatasetPacket::fromRows(const QList<FieldDef>& cols, const QList<QLis
                 row.states[j] = CellState::Null;
                 continue;
             }
-            row.values[j] = packetValue(cols[j], p.columns[j].type, v);
+            row.values[j] = packetValue(cols[j], p.columns.at(j).type, v);
             row.states[j] = CellState::Value;
         }
         p.rows.append(std::move(row));
@@ -281,17 +279,15 @@ DataPacket DatasetPacket::fromRows(const QList<FieldDef>& cols, const QList<QLis
     return p;
 }
 
-void DatasetPacket::open(Dataset& dataset, const DataPacket& packet) {
+void DatasetPacket::open(Dataset& dataset, const DataPacket& packet, Cache* cache) {
     DataPacket copy = packet;
-    open(dataset, std::move(copy));
+    open(dataset, std::move(copy), cache);
 }
 
-void DatasetPacket::open(Dataset& dataset, DataPacket&& packet) {
-    // A send loads file after file of the same form: the definitions of a run of packets with the
-    // same columns are made once.
-    thread_local QList<PacketColumn> lastColumns;
-    thread_local QList<FieldDef> lastDefs;
-    const bool known = !lastColumns.isEmpty() && packet.columns == lastColumns;
+void DatasetPacket::open(Dataset& dataset, DataPacket&& packet, Cache* cache) {
+    Cache none;
+    Cache& c = cache ? *cache : none;
+    const bool known = !c.columnsIn.isEmpty() && packet.columns == c.columnsIn;
     QList<FieldDef> made;
     if (!known)
         made.reserve(packet.columns.size());
@@ -300,7 +296,7 @@ void DatasetPacket::open(Dataset& dataset, DataPacket&& packet) {
             made.append(defOf(packet.columns[i]));
         // A field object made for one kind cannot show a column of another (a form file whose
         // S1_Data is text).
-        const FieldDef& d = known ? lastDefs[i] : made[i];
+        const FieldDef& d = known ? c.defsOut[i] : made[i];
         if (const Field* f = dataset.hasPersistentFields() ? dataset.field(d.name) : nullptr) {
             const bool bothInt32 = (f->kind() == FieldKind::AutoInc || f->kind() == FieldKind::Integer) &&
                                    (d.kind == FieldKind::AutoInc || d.kind == FieldKind::Integer);
@@ -310,10 +306,10 @@ void DatasetPacket::open(Dataset& dataset, DataPacket&& packet) {
         }
     }
     if (!known) {
-        lastColumns = packet.columns;
-        lastDefs = made;
+        c.columnsIn = packet.columns;
+        c.defsOut = made;
     }
-    QList<FieldDef> defs = lastDefs;
+    QList<FieldDef> defs = c.defsOut;
     // Defaults belong to the field objects: a matching field lends its own.
     if (dataset.hasPersistentFields())
         for (FieldDef& d : defs)

@@ -2,6 +2,7 @@
 
 #include "record/Cp1252.h"
 #include "record/Dataset.h"
+#include "record/IntegerText.h"
 #include "record/VarnoError.h"
 
 #include <limits>
@@ -146,12 +147,7 @@ void Field::setAsString(const QString& text) {
             clear();
             return;
         }
-        bool ok = false;
-        const qlonglong n = text.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw VarnoError(
-                QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, name()));
-        setValue(n);
+        setValue(IntegerText::parse(text, name(), minValue(kind()), maxValue(kind())));
     }
     }
 }

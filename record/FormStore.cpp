@@ -3,10 +3,10 @@
 #include "record/Dataset.h"
 #include "record/NativePath.h"
 #include "record/Piattaforma.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -138,7 +138,7 @@ bool SpostaFileIn(const QString& source, const QString& folder, QString* error) 
     // Across file systems: the new copy is made whole in the sent folder first (SafeFile replaces
     // the earlier one only then), and only then does the form leave the to-send folder.
     QByteArray bytes;
-    if (Piattaforma::LeggiFile(source, &bytes, &reason) != Piattaforma::Lettura::Letto)
+    if (!RegularFile::read(source, &bytes, &reason))
         return cannotMove(reason);
     if (!SafeFile::replace(target, bytes, &reason))
         return cannotMove(reason);

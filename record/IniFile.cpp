@@ -1,7 +1,7 @@
 #include "record/IniFile.h"
 
 #include "record/Cp1252.h"
-#include "record/Piattaforma.h"
+#include "record/RegularFile.h"
 #include "record/SafeFile.h"
 #include "record/VarnoError.h"
 
@@ -65,25 +65,6 @@ QByteArray encodeText(const QString& text, Encoding e) {
     return e == Encoding::Utf8 ? text.toUtf8() : Cp1252::encode(text);
 }
 
-// The bytes of the file when it is a regular one. A pipe or a device at the path is never
-// opened for long: it is opened without waiting, seen not to be a file, and closed.
-enum class Read { Missing, NotAFile, Failed, Ok };
-
-Read readRegular(const QString& path, QByteArray* out) {
-    switch (Piattaforma::LeggiFile(path, out, nullptr)) {
-    case Piattaforma::Lettura::Letto:
-        return Read::Ok;
-    case Piattaforma::Lettura::Manca:
-        return Read::Missing;
-    case Piattaforma::Lettura::Cartella:
-    case Piattaforma::Lettura::NonFile:
-        return Read::NotAFile;
-    case Piattaforma::Lettura::Errore:
-        break;
-    }
-    return Read::Failed;
-}
-
 // Blanks are spaces and tabs; a no-break space belongs to the text.
 QString trimBlanks(QStringView text) {
     auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; };
@@ -145,7 +126,7 @@ QString oneLine(const QString& value) {
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
     QByteArray bytes;
-    if (readRegular(m_path, &bytes) != Read::Ok)
+    if (!RegularFile::read(m_path, &bytes))
         return def;
     const Encoding e = encodingOf(bytes);
     bool inSection = false;
@@ -175,7 +156,7 @@ void IniFile::writeStrings(const QString& section, const Pairs& values) {
         constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
         if (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite))
             writeError(m_path);
-        if (readRegular(m_path, &old) != Read::Ok)
+        if (!RegularFile::read(m_path, &old))
             writeError(m_path);
     }
     const Encoding enc = encodingOf(old);

@@ -1,7 +1,6 @@
 #include "record/TabellaSchede.h"
 
 #include "record/Cp1252.h"
-#include "record/CsvWriter.h"
 #include "record/Dataset.h"
 #include "record/PictureFormat.h"
 
@@ -24,14 +23,21 @@ QString testoOra(const QTime& t) {
 
 } // namespace
 
-TabellaSchede::TabellaSchede(CsvWriter& out) : m_out(out) {}
+const QVariant& TabellaSchede::Riga::valore(qsizetype i) const {
+    static const QVariant nullo;
+    const int c = (*m_colonna)[size_t(i)];
+    return c < 0 || c >= m_valori->size() ? nullo : (*m_valori)[c];
+}
+
+FieldKind TabellaSchede::Riga::kind(qsizetype i) const {
+    const int c = (*m_colonna)[size_t(i)];
+    return c < 0 ? SchemaScheda()[i].kind : (*m_colonne)[c].kind;
+}
+
+TabellaSchede::TabellaSchede(Destinazione& out) : m_out(out) {}
 
 void TabellaSchede::scriviIntestazione() {
-    m_out.fieldUtf8("File");
-    m_out.fieldUtf8("Cartella");
-    for (const FieldDef& f : SchemaScheda())
-        m_out.field(f.name);
-    m_out.endRow();
+    m_out.intestazione();
 }
 
 void TabellaSchede::mappaColonne(const Dataset& scheda) {
@@ -59,21 +65,19 @@ int TabellaSchede::scriviRighe(const QString& nomeFile, const QString& cartella,
     mappaColonne(scheda);
     const QList<FieldDef>& colonne = scheda.columns();
     const QList<FieldDef>& schema = SchemaScheda();
+    Riga r;
+    r.m_colonne = &colonne;
+    r.m_colonna = &m_colonna;
     for (const Dataset::Row& riga : scheda.rows()) {
-        m_out.field(nomeFile);
-        m_out.field(cartella);
-        for (size_t i = 0; i < m_colonna.size(); ++i) {
-            const int c = m_colonna[i];
-            if (c < 0 || c >= riga.size() || !riga[c].isValid()) {
-                m_out.emptyField();
-                continue;
-            }
-            const FieldKind kind = colonne[c].kind;
-            m_out.field(testoValore(kind, riga[c]));
-            if (immagini && (kind == FieldKind::Graphic || kind == FieldKind::Blob))
-                immagini->append({schema[qsizetype(i)].name, datiImmagine(riga[c].toByteArray())});
+        r.m_valori = &riga;
+        m_out.riga(nomeFile, cartella, r);
+        if (!immagini)
+            continue;
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const FieldKind kind = r.kind(i);
+            if (!r.isNull(i) && (kind == FieldKind::Graphic || kind == FieldKind::Blob))
+                immagini->append({schema[i].name, datiImmagine(r.valore(i).toByteArray())});
         }
-        m_out.endRow();
     }
     return int(scheda.rows().size());
 }

@@ -8,12 +8,12 @@
 #include <QVariant>
 #include <vector>
 
-class CsvWriter;
 class Dataset;
 
-// The table of forms for the office: a header row "File", "Cartella" and the field names of the
-// form record in record order, then one row per form with its values as the form holds them.
-// Rows go straight to the writer; the table keeps nothing of a form once its row is written.
+// The table of forms for the office: the columns "File", "Cartella" and the fields of the form
+// record in record order, one row per form with its values as the form holds them. Each row goes
+// straight to a destination (a CSV text, a workbook, a map); the table keeps nothing of a form
+// once its row is written.
 class TabellaSchede {
 public:
     // A picture of a written row, for whoever keeps picture files beside the table.
@@ -22,7 +22,32 @@ public:
         QByteArray dati; // the picture file's bytes
     };
 
-    explicit TabellaSchede(CsvWriter& out);
+    // One form's values by the position of their field in the form record. A field the file
+    // lacks reads as null.
+    class Riga {
+    public:
+        qsizetype size() const { return qsizetype(m_colonna->size()); }
+        bool isNull(qsizetype i) const { return !valore(i).isValid(); }
+        const QVariant& valore(qsizetype i) const;
+        // The kind of the value: the kind of the file's column, which a file from elsewhere may
+        // hold in another kind than the form record's.
+        FieldKind kind(qsizetype i) const;
+
+    private:
+        friend class TabellaSchede;
+        const QList<QVariant>* m_valori = nullptr;
+        const QList<FieldDef>* m_colonne = nullptr;
+        const std::vector<int>* m_colonna = nullptr;
+    };
+
+    class Destinazione {
+    public:
+        virtual ~Destinazione() = default;
+        virtual void intestazione() = 0;
+        virtual void riga(const QString& nomeFile, const QString& cartella, const Riga& valori) = 0;
+    };
+
+    explicit TabellaSchede(Destinazione& out);
 
     void scriviIntestazione();
     // One row per record of a loaded form: the file name, its folder's name, then each field of
@@ -48,7 +73,7 @@ public:
 private:
     void mappaColonne(const Dataset& scheda);
 
-    CsvWriter& m_out;
+    Destinazione& m_out;
     std::vector<int> m_colonna; // for each field of the form record, its column in the form, or -1
     QList<QString> m_nomiVisti; // the column names m_colonna was made for
 };

@@ -2,6 +2,7 @@
 
 #include "record/BinaryPacketReader.h"
 #include "record/Cp1252.h"
+#include "record/IntegerText.h"
 #include "record/VarnoError.h"
 #include "record/XmlPacketWriter.h"
 
@@ -546,8 +547,7 @@ void checkRange(const PacketColumn& c, const QVariant& v, QByteArrayView raw) {
         fits = v.toULongLong() < (quint64(1) << (8 * w));
     }
     if (!fits)
-        throw VarnoError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                             .arg(QString::fromLatin1(raw.trimmed()), Cp1252::decode(c.name)));
+        IntegerText::raiseInvalid(QString::fromLatin1(raw.trimmed()), Cp1252::decode(c.name));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "record/XmlPacketWriter.h"
 
 #include "record/Cp1252.h"
+#include "record/XmlEscape.h"
 
 #include <QDate>
 #include <algorithm>
@@ -58,53 +59,13 @@ private:
     char* m_end = nullptr;
 };
 
-// The nine bytes that are escaped, with their replacements; 0 for every byte copied as it is.
-struct EscapeTable {
-    const char* rep[256] = {};
-    quint8 len[256] = {};
-    constexpr EscapeTable() {
-        set('<', "&lt;");
-        set('>', "&gt;");
-        set('&', "&amp;");
-        set('\'', "&apos;");
-        set('"', "&quot;");
-        set('\r', "&#013;");
-        set('\n', "&#010;");
-        set('\t', "&#009;");
-        set('\\', "&#092;");
-    }
-    constexpr void set(char c, const char* r) {
-        rep[quint8(c)] = r;
-        quint8 n = 0;
-        while (r[n])
-            ++n;
-        len[quint8(c)] = n;
-    }
-};
-constexpr EscapeTable Escapes;
-constexpr int MaxEscape = 6; // "&apos;", "&quot;", "&#013;" ...
-
 void putEscaped(Sink& out, const char* data, qsizetype size) {
-    // Room for the text at once, then no further check: for the worst case (every byte escaped)
-    // when the buffer has it, else for the exact length.
-    qsizetype need = size * MaxEscape;
-    const char* end = data + size;
-    if (!out.hasRoom(need)) {
-        need = size;
-        for (const char* p = data; p < end; ++p)
-            need += Escapes.len[quint8(*p)] ? Escapes.len[quint8(*p)] - 1 : 0;
-    }
-    char* to = out.room(need);
-    for (const char* p = data; p < end; ++p) {
-        const quint8 c = quint8(*p);
-        if (const quint8 n = Escapes.len[c]) {
-            memcpy(to, Escapes.rep[c], n);
-            to += n;
-        } else {
-            *to++ = char(c);
-        }
-    }
-    out.commit(to);
+    // Room for the text at once: for the worst case (every byte escaped) when the buffer has it,
+    // else for the exact length.
+    qsizetype need = size * XmlEscape::Packet.longest;
+    if (!out.hasRoom(need))
+        need = XmlEscape::escapedSize(data, size, XmlEscape::Packet);
+    out.commit(XmlEscape::escape(out.room(need), data, size, XmlEscape::Packet));
 }
 
 constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -402,16 +363,8 @@ bool XmlPacketWriter::isAttributeProperty(const QByteArray& name) {
 
 namespace {
 
-// The FIELD elements of a list of columns, with the names and kinds their row values need.
-struct RenderedFields {
-    QList<PacketColumn> columns;
-    QByteArray text;
-    QList<QByteArray> attrNames;
-    QList<bool> textSubtype;
-};
-
-RenderedFields renderFields(const QList<PacketColumn>& columns) {
-    RenderedFields r;
+XmlPacketWriter::FieldCache renderFields(const QList<PacketColumn>& columns) {
+    XmlPacketWriter::FieldCache r;
     r.columns = columns;
     Sink out(256 + columns.size() * 64);
     for (const PacketColumn& c : columns) {
@@ -464,19 +417,13 @@ RenderedFields renderFields(const QList<PacketColumn>& columns) {
 
 } // namespace
 
-void XmlPacketWriter::appendEscaped(QByteArray& out, const char* data, qsizetype size) {
-    Sink sink(size * MaxEscape);
-    putEscaped(sink, data, size);
-    out.append(sink.take());
-}
-
 void XmlPacketWriter::appendBase64(QByteArray& out, const char* data, qsizetype size) {
     Sink sink((size + 2) / 3 * 4);
     putBase64(sink, data, size);
     out.append(sink.take());
 }
 
-QByteArray XmlPacketWriter::write(const DataPacket& packet) {
+QByteArray XmlPacketWriter::write(const DataPacket& packet, FieldCache* cache) {
     // Rough size: the metadata plus the values, base64 taking a third more than the bytes.
     qsizetype estimate = 256 + packet.columns.size() * 64;
     for (const PacketRow& r : packet.rows)
@@ -487,9 +434,8 @@ QByteArray XmlPacketWriter::write(const DataPacket& packet) {
     out.put(Declaration);
     out.put("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
 
-    // Forms one after another have the same columns (shared from the dataset's packet): their
-    // FIELD elements are rendered once.
-    thread_local RenderedFields fields;
+    FieldCache none;
+    FieldCache& fields = cache ? *cache : none;
     if (packet.columns != fields.columns || fields.text.isEmpty())
         fields = renderFields(packet.columns);
     const QList<QByteArray>& attrNames = fields.attrNames;

@@ -9,7 +9,18 @@
 // column type or a value the rendering cannot express.
 class XmlPacketWriter {
 public:
-    static QByteArray write(const DataPacket& packet);
+    // The FIELD elements of the last columns written, with the names and kinds their row values
+    // need. Forms one after another have the same columns (shared from the dataset's packet):
+    // whoever writes form after form keeps one of these and passes it, so they are rendered once.
+    // One user at a time: not shared between threads.
+    struct FieldCache {
+        QList<PacketColumn> columns;
+        QByteArray text;
+        QList<QByteArray> attrNames;
+        QList<bool> textSubtype;
+    };
+
+    static QByteArray write(const DataPacket& packet, FieldCache* cache = nullptr);
 
     // The name a column takes in attributes: blanks and ( ) # * ! $ % ? become underscores.
     static QByteArray alteredName(const QByteArray& name);
@@ -17,8 +28,6 @@ public:
     static QByteArray typeName(quint32 type);
     // The property names written as attributes rather than as PARAM elements.
     static bool isAttributeProperty(const QByteArray& name);
-    // A value's text: the nine escaped characters replaced, every other byte copied.
-    static void appendEscaped(QByteArray& out, const char* data, qsizetype size);
     // Bytes in base64 (standard alphabet, "=" padding, no line breaks).
     static void appendBase64(QByteArray& out, const char* data, qsizetype size);
 };

@@ -13,6 +13,7 @@ varno_packages=(
     qt6-websockets-dev curl
     fonts-wine fonts-dejavu-core
     libwmf-dev fonts-urw-base35
+    libxlsxwriter-dev libproj-dev
     "$@"
 )
 

@@ -1,5 +1,4 @@
 #include "transmission/DlgInvia.h"
-#include "record/DataPacket.h"
 
 #include "form/ProgramFont.h"
 #include "record/FormStore.h"
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
-#include <new>
 
 namespace {
 constexpr int kClientWidth = 554;
@@ -244,8 +242,6 @@ void TDialogInvia::actInviaExecute() {
             mostra(InvioSchede::riepilogo(risultati, QStringLiteral("\r\n")));
     } catch (const VarnoError& e) {
         mostra(e.message());
-    } catch (const std::bad_alloc&) {
-        mostra(DataPacketError::message(DataPacketError::OutOfMemory));
     } catch (const std::exception& e) {
         mostra(QString::fromLocal8Bit(e.what()));
     }

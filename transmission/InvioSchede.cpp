@@ -4,6 +4,7 @@
 #include "record/Dataset.h"
 #include "record/FormStore.h"
 #include "record/NativePath.h"
+#include "record/VarnoError.h"
 
 #include <QFileInfo>
 
@@ -19,14 +20,20 @@ InvioSchede::Risultato InvioSchede::inviaScheda(const QString& percorso, const Q
     m_scratch->loadFromFile(percorso);
     QString aInfo;
     bool OvewriteIfExist = false;
-    bool esito = m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
-                                       OvewriteIfExist, aInfo);
+    // The form is held several times over while it travels (a large picture too): running out of
+    // memory is reported like any failed call.
+    const auto invia = [&] {
+        return MemoryAsError([&] {
+            return m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
+                                         OvewriteIfExist, aInfo);
+        });
+    };
+    bool esito = invia();
     if (aInfo.isEmpty() && !esito && OvewriteIfExist) {
         if (!chiediAggiornamento || !chiediAggiornamento(nome))
             return {Esito::Saltata, {}, {}, {}};
         // Asked once only: whatever the second answer says, it is the verdict.
-        esito = m_servizio.SendScheda(NomeUtente, Password, Cp1252::decode(m_scratch->xmlData()),
-                                      OvewriteIfExist, aInfo);
+        esito = invia();
     }
     if (!aInfo.isEmpty())
         return {Esito::ErroreServer, {}, aInfo, {}};

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace PictureSamples;
 
@@ -1045,6 +1046,14 @@ private slots:
         load(foto3(), "finto.png", "\x89PNG\r\n\x1A\n broken");
         QCOMPARE(messages().last(), QStringLiteral("PNG image is not valid"));
         QCOMPARE(foto3()->graphic().format(), PictureFormat::Png);
+        QCOMPARE(field("S9_Foto")->asBytes(), png);
+        // A pipe chosen in the dialog is refused at once, not read for ever.
+        const QString pipe = m_dir->filePath(QStringLiteral("tubo.png"));
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        prompter().fileNames << pipe;
+        foto3()->actLoad()->trigger();
+        settle();
+        QCOMPARE(messages().last(), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(pipe));
         QCOMPARE(field("S9_Foto")->asBytes(), png);
 
         // With no form open the menu changes nothing and opens no dialog.

@@ -164,6 +164,17 @@ private slots:
                                                  "The allowed range is -32768 to 32767"));
         }
         QCOMPARE(n->asInteger(), -1);
+        // As typed into its box: blanks around it ignored, a number too long for 64 bits out of
+        // range, not "not an integer".
+        n->setAsString(QStringLiteral(" +7 "));
+        QCOMPARE(n->asInteger(), 7);
+        try {
+            n->setAsString(QStringLiteral("-99999999999999999999"));
+            QFAIL("20 digits accepted");
+        } catch (const VarnoError& e) {
+            QCOMPARE(e.message(), QStringLiteral("-1e+20 is not a valid value for field 'S2_NUnitaUsoA'. "
+                                                 "The allowed range is -32768 to 32767"));
+        }
         QVERIFY_THROWS_EXCEPTION(VarnoError, n->setAsString(QStringLiteral("12a")));
         n->setAsString(QString());
         QVERIFY(n->isNull());

@@ -2,6 +2,7 @@
 #include "record/BinaryPacketWriter.h"
 #include "record/DatasetPacket.h"
 #include "record/VarnoError.h"
+#include "record/XmlEscape.h"
 #include "record/XmlPacketReader.h"
 #include "record/XmlPacketWriter.h"
 #include "tests/record/PacketTestUtil.h"
@@ -15,10 +16,11 @@ using namespace PacketTest;
 namespace {
 
 // The one-row packet of a dataset on the given columns holding the given values.
-DataPacket packetOf(const QList<FieldDef>& cols, const Dataset::Row& row) {
+DataPacket packetOf(const QList<FieldDef>& cols, const Dataset::Row& row,
+                    DatasetPacket::Cache* cache = nullptr) {
     Dataset ds;
     ds.open(cols, {row}, 1);
-    return DatasetPacket::fromDataset(ds);
+    return DatasetPacket::fromDataset(ds, cache);
 }
 
 // The ROW element of a one-column packet.
@@ -192,7 +194,7 @@ private slots:
         };
         auto escaped = [](const QByteArray& b) {
             QByteArray out("x"); // appends after what is there
-            XmlPacketWriter::appendEscaped(out, b.constData(), b.size());
+            XmlEscape::append(out, b, XmlEscape::Packet);
             return out.mid(1);
         };
         auto base64 = [](const QByteArray& b) {
@@ -226,13 +228,16 @@ private slots:
                  "<ROW P=\"" + (every.repeated(3) + 'z').toBase64() + "\"/>");
     }
 
-    // Packets of datasets with other columns, one after another, each describe their own.
+    // Packets of datasets with other columns, one after another through the same caches, each
+    // describe their own.
     void packetsOfDatasetsWithOtherColumns() {
+        DatasetPacket::Cache cache;
+        XmlPacketWriter::FieldCache fields;
         const QList<FieldDef> a = {def("A", FieldKind::String, 3), def("N", FieldKind::Integer)};
         const QList<FieldDef> b = {def("A", FieldKind::String, 5)};
-        const DataPacket pa = packetOf(a, {QByteArray("xyz"), 4});
-        const DataPacket pb = packetOf(b, {QByteArray("uvwxy")});
-        const DataPacket pa2 = packetOf(a, {QByteArray("abc"), 5});
+        const DataPacket pa = packetOf(a, {QByteArray("xyz"), 4}, &cache);
+        const DataPacket pb = packetOf(b, {QByteArray("uvwxy")}, &cache);
+        const DataPacket pa2 = packetOf(a, {QByteArray("abc"), 5}, &cache);
         QCOMPARE(pa.columns.size(), 2);
         QCOMPARE(pb.columns.size(), 1);
         QCOMPARE(pb.columns[0].property("WIDTH")->value.toULongLong(), 5ull);
@@ -240,10 +245,10 @@ private slots:
         QCOMPARE(pa2.columns[0].property("WIDTH")->value.toULongLong(), 3ull);
         QCOMPARE(pa2.rows[0].values[0].toByteArray(), QByteArray("abc"));
         // Their documents too, also for a list of as many columns that differs in one name only.
-        const DataPacket pc =
-            packetOf({def("A", FieldKind::String, 3), def("M", FieldKind::Integer)}, {QByteArray("xyz"), 4});
-        const QByteArray xa = XmlPacketWriter::write(pa), xb = XmlPacketWriter::write(pb);
-        const QByteArray xc = XmlPacketWriter::write(pc), xa2 = XmlPacketWriter::write(pa2);
+        const DataPacket pc = packetOf({def("A", FieldKind::String, 3), def("M", FieldKind::Integer)},
+                                       {QByteArray("xyz"), 4}, &cache);
+        const QByteArray xa = XmlPacketWriter::write(pa, &fields), xb = XmlPacketWriter::write(pb, &fields);
+        const QByteArray xc = XmlPacketWriter::write(pc, &fields), xa2 = XmlPacketWriter::write(pa2, &fields);
         QVERIFY(xa.contains("<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"3\"/><FIELD attrname=\"N\""));
         QVERIFY(xb.contains("<FIELDS><FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS>"));
         QVERIFY(xb.contains("<ROW A=\"uvwxy\"/>"));
@@ -252,14 +257,14 @@ private slots:
         QCOMPARE(xa2, QByteArray(xa).replace("A=\"xyz\" N=\"4\"", "A=\"abc\" N=\"5\""));
         // Opened one after another, each packet gives its own columns.
         Dataset scratch;
-        DatasetPacket::open(scratch, pa);
+        DatasetPacket::open(scratch, pa, &cache);
         QCOMPARE(scratch.columns(), a);
-        DatasetPacket::open(scratch, pb);
+        DatasetPacket::open(scratch, pb, &cache);
         QCOMPARE(scratch.columns(), b);
         QCOMPARE(scratch.fieldByName(QStringLiteral("A"))->asString(), QStringLiteral("uvwxy"));
-        DatasetPacket::open(scratch, pc);
+        DatasetPacket::open(scratch, pc, &cache);
         QCOMPARE(scratch.columns().at(1).name, QStringLiteral("M"));
-        DatasetPacket::open(scratch, pa2);
+        DatasetPacket::open(scratch, pa2, &cache);
         QCOMPARE(scratch.columns(), a);
         QCOMPARE(scratch.fieldByName(QStringLiteral("N"))->asInteger(), 5);
     }
@@ -327,7 +332,9 @@ private slots:
         }
         p.rows.clear();
         p.columns = {{"RowState", Int4, 0, {}}};
-        for (auto write : {&XmlPacketWriter::write, &BinaryPacketWriter::write}) {
+        using Write = QByteArray (*)(const DataPacket&);
+        const Write xml = [](const DataPacket& q) { return XmlPacketWriter::write(q); };
+        for (Write write : {xml, Write(&BinaryPacketWriter::write)}) {
             try {
                 write(p);
                 QFAIL("RowState column written");

@@ -1,5 +1,8 @@
 // varnotool export: the table read back by Python's csv module, cell by cell against what
 // varnotool to-xml says of each form file.
+#include "form/TabellaPagina1.h"
+#include "form/TabellaPagina2.h"
+#include "form/TabellaPagina3.h"
 #include "record/Cp1252.h"
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
@@ -11,11 +14,15 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -116,7 +123,8 @@ Table leggiCsv(const QString& path, const QString& separator) {
 
 // What to-xml says of a form file, as the cells of the table should show it: the ROW attribute
 // of each field in its table form. Pictures are left as their bytes (base64 decoded) in *pictures.
-QStringList celleDaXml(const QString& dir, const QString& file, QHash<QString, QByteArray>* pictures) {
+QStringList celleDaXml(const QString& dir, const QString& file, QHash<QString, QByteArray>* pictures,
+                       QStringList* tipi = nullptr) {
     const Run x = varnotool({QStringLiteral("to-xml"), file}, dir);
     if (x.status != 0)
         return {};
@@ -140,6 +148,8 @@ QStringList celleDaXml(const QString& dir, const QString& file, QHash<QString, Q
         return {};
     QStringList cells;
     for (const FieldDef& f : SchemaScheda()) {
+        if (tipi)
+            tipi->append(types.value(f.name));
         if (!values.contains(f.name)) {
             cells.append(QString()); // null
             continue;
@@ -166,6 +176,149 @@ QStringList celleDaXml(const QString& dir, const QString& file, QHash<QString, Q
         }
     }
     return cells;
+}
+
+// The result of a Python program run on a file, as JSON; null when Python or the module is missing
+// or the program failed.
+QJsonDocument python(const QString& program, const QStringList& args) {
+    // The system's Python first: Debian's python3-openpyxl is installed for it.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        qWarning("python3 is needed to read the export back");
+        return {};
+    }
+    QProcess p;
+    p.start(python, QStringList{QStringLiteral("-c"), program} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        qWarning("python3: %s", p.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
+// A workbook as openpyxl reads it: each sheet's cells typed ["s", text], ["n", number],
+// ["d", ISO date] or null, the frozen cell and filter of "Schede", and whether a chart is there.
+QJsonObject leggiXlsx(const QString& path) {
+    return python(
+               QStringLiteral(
+                   "import datetime, json, sys, zipfile\n"
+                   "import openpyxl\n"
+                   "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                   "def cell(v):\n"
+                   "    if v is None: return None\n"
+                   "    if isinstance(v, datetime.datetime): return ['d', v.isoformat()]\n"
+                   "    if isinstance(v, bool): return ['b', str(v)]\n"
+                   "    if isinstance(v, (int, float)): return ['n', repr(v)]\n"
+                   "    return ['s', v]\n"
+                   "out = {'sheets': wb.sheetnames}\n"
+                   "for ws in wb.worksheets:\n"
+                   "    out[ws.title] = [[cell(c) for c in row] for row in ws.iter_rows(values_only=True)]\n"
+                   "out['freeze'] = wb['Schede'].freeze_panes\n"
+                   "out['filter'] = wb['Schede'].auto_filter.ref\n"
+                   "out['charts'] = [n for n in zipfile.ZipFile(sys.argv[1]).namelist() if "
+                   "n.startswith('xl/charts/')]\n"
+                   "json.dump(out, sys.stdout)\n"),
+               {path})
+        .object();
+}
+
+using RiepilogoAtteso = QHash<QString, int>; // outcome or "Totale" -> forms
+
+qsizetype tipiIndice(const char* campo) {
+    const QList<FieldDef>& schema = SchemaScheda();
+    for (qsizetype i = 0; i < schema.size(); ++i)
+        if (schema[i].name == QLatin1String(campo))
+            return i;
+    return -1;
+}
+
+// The value of a cell read back as text, empty for an empty cell.
+QString valoreCella(const QJsonValue& cell) {
+    return cell.toArray().size() == 2 ? cell.toArray()[1].toString() : QString();
+}
+
+QJsonValue testo(const QString& t) {
+    return QJsonArray{QStringLiteral("s"), t};
+}
+
+// Fifty forms that differ in every field: codes with leading zeros, house numbers that look like
+// dates, texts that look like formulas or numbers, memos over several lines and one longer than a
+// cell holds, numbers at their limits, nulls of every kind, pictures, three municipalities, squads
+// and dates, every outcome, an empty one and one that is no outcome.
+void riempiVario(Dataset& ds, int n) {
+    static const QStringList testi = {QStringLiteral("0417"),       QStringLiteral("066"),
+                                      QStringLiteral("007"),        QStringLiteral("3/4"),
+                                      QStringLiteral("12/1"),       QStringLiteral("=SOMMA(A1)"),
+                                      QStringLiteral("Perchè 5 €"), QString(),
+                                      QStringLiteral("-12"),        QStringLiteral("x;y \"z\""),
+                                      QStringLiteral("1e5"),        QStringLiteral("@casa")};
+    const QList<FieldDef>& schema = SchemaScheda();
+    for (int j = 0; j < schema.size(); ++j) {
+        Field* f = ds.fieldByName(schema[j].name);
+        const int k = n * 7 + j;
+        switch (schema[j].kind) {
+        case FieldKind::String:
+            if (k % 13 == 12)
+                f->clear();
+            else
+                f->setAsString(testi[k % testi.size()]);
+            break;
+        case FieldKind::SmallInt: {
+            const int v[] = {0, 3, -7, 13, 32767, -32768};
+            if (k % 7 == 6)
+                f->clear();
+            else
+                f->setValue(v[k % 6]);
+            break;
+        }
+        case FieldKind::Integer:
+            f->setValue(n % 2 ? 3 : -2147483647 - 1);
+            break;
+        case FieldKind::Boolean:
+            if (k % 3 == 2)
+                f->clear();
+            else
+                f->setValue(k % 3 == 0);
+            break;
+        case FieldKind::Memo:
+            if (k % 4 == 0)
+                f->clear();
+            else
+                f->setAsString(k % 4 == 1 ? QStringLiteral("=SOMMA(A1)")
+                                          : QStringLiteral("Crepa\r\nlato nord\n€ fine"));
+            break;
+        case FieldKind::Graphic:
+        case FieldKind::Blob:
+            if (k % 3 == 0)
+                f->setValue(jpeg());
+            else if (k % 3 == 1)
+                f->setValue(png());
+            else
+                f->clear();
+            break;
+        default:
+            break;
+        }
+    }
+    const auto campo = [&ds](const char* name) { return ds.fieldByName(QLatin1String(name)); };
+    const char* const comuni[][3] = {
+        {"066", "049", "L'Aquila"}, {"066", "001", "Acciano"}, {"068", "028", "Pescara"}};
+    campo("S1_IstatProv")->setAsString(QLatin1String(comuni[n % 3][0]));
+    campo("S1_IstatComune")->setAsString(QLatin1String(comuni[n % 3][1]));
+    campo("S1_Comune")->setAsString(QString::fromUtf8(comuni[n % 3][2]));
+    campo("S1_Squadra")->setAsString(QStringLiteral("B0%1").arg(n % 4));
+    campo("S1_Data")->setValue(
+        QDateTime(QDate(2009, 4, 20 + n % 5), n % 2 ? QTime(0, 0) : QTime(9, 30, 15), Qt::UTC));
+    const QStringList esiti = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                               QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                               QString(),           QStringLiteral("X")};
+    campo("S8_Esito")->setAsString(esiti[n % esiti.size()]);
+    if (n == 9)
+        campo("S8_Esito")->clear();
+    if (n == 11)
+        campo("S9_Annotazioni")->setAsString(QStringLiteral("Lesione a croce. ").repeated(3000));
 }
 
 qsizetype conta(const QString& text, const QString& what) {
@@ -356,6 +509,292 @@ private slots:
         QVERIFY(r.out.contains(";PNG " + QByteArray::number(picture.size()) + ";"));
     }
 
+    void csvTextsThatLookLikeFormulas() {
+        // Text as the form holds it, and as the table writes it.
+        const std::pair<const char*, const char*> casi[] = {
+            {"=SOMMA(A1)", "'=SOMMA(A1)"},
+            {"+39 0862 1", "'+39 0862 1"},
+            {"-", "'-"},
+            {"@casa", "'@casa"},
+            {"'=x", "''=x"},
+            {"-12", "-12"},
+            {"-3,5", "-3,5"},
+            {"+1e5", "+1e5"},
+            {"-1e", "'-1e"},
+            {"'ciao", "'ciao"},
+            {"1+1", "1+1"},
+            {"0417", "0417"},
+        };
+        for (int i = 0; i < int(std::size(casi)); ++i)
+            scriviScheda(path(QStringLiteral("DaInviare/%1.VARNO").arg(i, 2, 10, QLatin1Char('0'))),
+                         [&](Dataset& ds) {
+                             ds.fieldByName(QStringLiteral("S9_Compilatore"))
+                                 ->setAsString(QString::fromUtf8(casi[i].first));
+                             ds.fieldByName(QStringLiteral("S9_Argomento"))
+                                 ->setAsString(QString::fromUtf8(casi[i].first));
+                         });
+        const Run r = varnotool({QStringLiteral("export"), QStringLiteral("--out"), QStringLiteral("t.csv"),
+                                 QStringLiteral("DaInviare")},
+                                m_dir->path());
+        QCOMPARE(r.status, 0);
+        const Table t = leggiCsv(path(QStringLiteral("t.csv")), QStringLiteral(";"));
+        QCOMPARE(t.size(), qsizetype(std::size(casi)) + 1);
+        for (int i = 0; i < int(std::size(casi)); ++i) {
+            for (const char* campo : {"S9_Compilatore", "S9_Argomento"})
+                QCOMPARE(t[i + 1].value(t[0].indexOf(QLatin1String(campo))),
+                         QString::fromUtf8(casi[i].second));
+        }
+    }
+
+    void workbookTypedCellsSummaryAndCodes() {
+        QStringList files;
+        for (int n = 0; n < 50; ++n) {
+            files << QStringLiteral("DaInviare/Sq%1.VARNO").arg(n, 2, 10, QLatin1Char('0'));
+            scriviScheda(path(files.last()), [n](Dataset& ds) { riempiVario(ds, n); });
+        }
+        const Run r =
+            varnotool({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+                       QStringLiteral("--out"), QStringLiteral("schede.xlsx"), QStringLiteral("DaInviare")},
+                      m_dir->path());
+        QCOMPARE(r.status, 0);
+        // The memo longer than a cell is named; the cell keeps what it can hold.
+        QCOMPARE(r.err,
+                 QByteArray("DaInviare/Sq11.VARNO: S9_Annotazioni tagliato a 32767 caratteri, quanti ne "
+                            "tiene una cella (il CSV lo contiene intero)\n"));
+        const QJsonObject x = leggiXlsx(path(QStringLiteral("schede.xlsx")));
+        QCOMPARE(
+            x.value(QLatin1String("sheets")).toArray(),
+            QJsonArray({QStringLiteral("Schede"), QStringLiteral("Riepilogo"), QStringLiteral("Codici")}));
+        const QJsonArray schede = x.value(QLatin1String("Schede")).toArray();
+        QCOMPARE(schede.size(), files.size() + 2);
+        QCOMPARE(x.value(QLatin1String("freeze")).toString(), QStringLiteral("C3"));
+        QCOMPARE(x.value(QLatin1String("filter")).toString(), QStringLiteral("A2:JD52"));
+        QCOMPARE(x.value(QLatin1String("charts")).toArray().size(), 1);
+
+        const QList<FieldDef>& schema = SchemaScheda();
+        QCOMPARE(schede[0].toArray().first(), testo(QStringLiteral("File")));
+        QCOMPARE(schede[1].toArray()[2 + 236], testo(QStringLiteral("8 Esito di agibilità")));
+        // Each cell with its type, against what to-xml says of the form.
+        QHash<QString, RiepilogoAtteso> atteso;
+        for (qsizetype row = 0; row < files.size(); ++row) {
+            QHash<QString, QByteArray> pictures;
+            QStringList tipi;
+            const QStringList xml = celleDaXml(m_dir->path(), files[row], &pictures, &tipi);
+            QCOMPARE(xml.size(), schema.size());
+            const QJsonArray cells = schede[row + 2].toArray();
+            QCOMPARE(cells[0], testo(QFileInfo(files[row]).fileName()));
+            QCOMPARE(cells[1], testo(QStringLiteral("DaInviare")));
+            for (qsizetype c = 0; c < schema.size(); ++c) {
+                QString v = xml[c];
+                QJsonValue e;
+                if (v == u"<picture>") {
+                    const QByteArray bytes = pictures.value(schema[c].name);
+                    e = testo(
+                        (bytes.startsWith("\xFF\xD8") ? QStringLiteral("JPEG ") : QStringLiteral("PNG ")) +
+                        QString::number(bytes.size()));
+                } else if (v.isEmpty()) {
+                    e = QJsonValue::Null;
+                } else if (tipi[c] == u"boolean") {
+                    e = testo(v == u"1" ? QStringLiteral("Sì") : QStringLiteral("No"));
+                } else if (tipi[c] == u"dateTime") {
+                    e = QJsonArray{QStringLiteral("d"),
+                                   v.size() == 10 ? v + QStringLiteral("T00:00:00") : v.replace(u' ', u'T')};
+                } else if (tipi[c].startsWith(u'i')) {
+                    e = QJsonArray{QStringLiteral("n"), v};
+                } else {
+                    e = testo(v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).left(32767));
+                }
+                if (cells[c + 2] != e)
+                    qWarning() << files[row] << schema[c].name << cells[c + 2] << e;
+                QCOMPARE(cells[c + 2], e);
+            }
+            // The outcome counted the test's own way.
+            const auto valore = [&](const char* campo) { return xml[tipiIndice(campo)]; };
+            const QString esito =
+                QStringLiteral("ABCDEF").contains(valore("S8_Esito")) && !valore("S8_Esito").isEmpty()
+                    ? valore("S8_Esito")
+                    : QStringLiteral("non indicato");
+            for (const QString& chiave :
+                 {QStringLiteral("comune|") + valore("S1_IstatProv") + valore("S1_IstatComune") + u'|' +
+                      valore("S1_Comune"),
+                  QStringLiteral("squadra|") + valore("S1_Squadra"),
+                  QStringLiteral("data|") + valore("S1_Data").left(10), QStringLiteral("totale")}) {
+                ++atteso[chiave][esito];
+                ++atteso[chiave][QStringLiteral("Totale")];
+            }
+        }
+        QCOMPARE(schede[2].toArray()[2 + tipiIndice("S1_IstatProv")], testo(QStringLiteral("066")));
+
+        // The summary: every block's counts and totals equal the test's count.
+        const QJsonArray riepilogo = x.value(QLatin1String("Riepilogo")).toArray();
+        QHash<QString, RiepilogoAtteso> letto;
+        QString blocco;
+        QJsonArray titoli;
+        for (const QJsonValue& rv : riepilogo) {
+            const QJsonArray row = rv.toArray();
+            const QString primo = valoreCella(row.first());
+            if (primo.startsWith(u"Esiti per ")) {
+                blocco = primo.contains(u"comune")    ? QStringLiteral("comune")
+                         : primo.contains(u"squadra") ? QStringLiteral("squadra")
+                                                      : QStringLiteral("data");
+                titoli = QJsonArray();
+                continue;
+            }
+            if (blocco.isEmpty() || row.first().isNull())
+                continue;
+            if (titoli.isEmpty()) {
+                titoli = row;
+                continue;
+            }
+            QString chiave = blocco + u'|' + primo.left(10);
+            if (blocco == u"comune")
+                chiave += u'|' + valoreCella(row[1]);
+            if (primo == u"Totale")
+                chiave = QStringLiteral("totale");
+            for (int c = 2; c < titoli.size() && !titoli[c].isNull(); ++c)
+                if (valoreCella(row[c]) != u"0")
+                    letto[chiave][valoreCella(titoli[c])] = valoreCella(row[c]).toInt();
+        }
+        QCOMPARE(letto, atteso);
+
+        // The codebook covers every field a radio group or a choice box answers, every item of it.
+        QHash<QString, QSet<QString>> codici;
+        for (const QJsonValue& rv : x.value(QLatin1String("Codici")).toArray())
+            codici[valoreCella(rv.toArray()[0])].insert(valoreCella(rv.toArray()[2]));
+        codici.remove(QStringLiteral("Campo"));
+        QHash<QString, QSet<QString>> pagine;
+        for (const QList<ControlDef>& tabella : {TabellaPagina1(), TabellaPagina2(), TabellaPagina3()})
+            for (const ControlDef& d : tabella)
+                if (d.kind == ControlKind::RadioGroup || d.kind == ControlKind::ChoiceBox)
+                    for (const ControlItem& item : d.items)
+                        pagine[d.field].insert(
+                            item.value.typeId() == QMetaType::Bool
+                                ? (item.value.toBool() ? QStringLiteral("Sì") : QStringLiteral("No"))
+                                : item.value.toString());
+        QCOMPARE(codici, pagine);
+
+        // With the meanings: each coded cell shows its code and the meaning the codebook gives it.
+        QHash<QString, QString> significati;
+        for (const QJsonValue& rv : x.value(QLatin1String("Codici")).toArray())
+            significati.insert(valoreCella(rv.toArray()[0]) + u'|' + valoreCella(rv.toArray()[2]),
+                               valoreCella(rv.toArray()[3]));
+        const Run l = varnotool({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                 QStringLiteral("--labels"), QStringLiteral("--out"),
+                                 QStringLiteral("significati.xlsx"), QStringLiteral("DaInviare")},
+                                m_dir->path());
+        QCOMPARE(l.status, 0);
+        const QJsonArray conSignificati =
+            leggiXlsx(path(QStringLiteral("significati.xlsx"))).value(QLatin1String("Schede")).toArray();
+        QCOMPARE(conSignificati.size(), schede.size());
+        int mostrati = 0;
+        for (qsizetype row = 2; row < schede.size(); ++row) {
+            for (qsizetype c = 0; c < schema.size(); ++c) {
+                const QJsonValue semplice = schede[row].toArray()[c + 2];
+                QJsonValue e = semplice;
+                if (pagine.contains(schema[c].name) && !semplice.isNull()) {
+                    const QString codice = valoreCella(semplice);
+                    const QString significato = significati.value(schema[c].name + u'|' + codice);
+                    const bool nuovo = !significato.isEmpty() && significato != codice;
+                    e = testo(nuovo ? codice + QStringLiteral(" – ") + significato : codice);
+                    mostrati += nuovo ? 1 : 0;
+                }
+                QCOMPARE(conSignificati[row].toArray()[c + 2], e);
+            }
+        }
+        QVERIFY(mostrati > 100);
+        QCOMPARE(conSignificati[6].toArray()[2 + tipiIndice("S8_Esito")],
+                 testo(QStringLiteral("E – Edificio INAGIBILE")));
+    }
+
+    void mapAgainstCs2cs() {
+        struct Caso {
+            const char* fuso;
+            const char* e;
+            const char* n;
+            const char* motivo; // nullptr: on the map
+        };
+        const Caso casi[] = {
+            {"33", "367500", "4690000", nullptr},      // L'Aquila
+            {"32", "508000,5", "4341000", nullptr},    // Cagliari, with a decimal comma
+            {"32", " 396000 ", "4991000.25", nullptr}, // Turin
+            {"34", "367500", "4690000", "fuso \"34\" non valido: le coordinate sono nel fuso 32 o 33"},
+            {"33", "36750O", "4690000", "coordinata E \"36750O\" non è un numero"},
+            {"33", "367500", "690000",
+             "coordinate E 367500, N 690000 fuori dal fuso 33 in Italia (E da 100000 a 900000, N da 3850000 "
+             "a 5300000)"},
+            {"", "", "", "coordinate mancanti (E, N e fuso)"},
+        };
+        QByteArray rifiuti;
+        for (int i = 0; i < int(std::size(casi)); ++i) {
+            const QString nome = QStringLiteral("DaInviare/%1.VARNO").arg(QChar(u'a' + i));
+            scriviScheda(path(nome), [&](Dataset& ds) {
+                ds.fieldByName(QStringLiteral("S1_Fuso"))->setAsString(QString::fromUtf8(casi[i].fuso));
+                ds.fieldByName(QStringLiteral("S1_CoordinataE"))->setAsString(QString::fromUtf8(casi[i].e));
+                ds.fieldByName(QStringLiteral("S1_CoordinataN"))->setAsString(QString::fromUtf8(casi[i].n));
+                ds.fieldByName(QStringLiteral("S8_Esito"))->setAsString(QStringLiteral("E"));
+                ds.fieldByName(QStringLiteral("S1_Via"))->setAsString(QStringLiteral("Roma"));
+                ds.fieldByName(QStringLiteral("S1_NumeroCivico"))->setAsString(QStringLiteral("3/4"));
+            });
+            if (casi[i].motivo)
+                rifiuti += nome.toUtf8() + ": " + casi[i].motivo + ", la scheda non è sulla mappa\n";
+        }
+        const Run r =
+            varnotool({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("geojson"),
+                       QStringLiteral("--out"), QStringLiteral("mappa.geojson"), QStringLiteral("DaInviare")},
+                      m_dir->path());
+        QCOMPARE(r.err, rifiuti);
+        QCOMPARE(r.status, 1);
+
+        const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
+        const QString cs2cs = QStandardPaths::findExecutable(QStringLiteral("cs2cs"));
+        QVERIFY2(!ogrinfo.isEmpty() && !cs2cs.isEmpty(),
+                 "ogrinfo (gdal-bin) and cs2cs (proj-bin) are needed");
+        QProcess o;
+        o.start(ogrinfo, {QStringLiteral("-al"), QStringLiteral("-ro"), QStringLiteral("-q"),
+                          path(QStringLiteral("mappa.geojson"))});
+        QVERIFY(o.waitForFinished(60000));
+        QCOMPARE(o.exitCode(), 0);
+        // Each feature: its file, then its point.
+        const QString letto = QString::fromUtf8(o.readAllStandardOutput());
+        QVERIFY2(letto.contains(QStringLiteral("esito_significato (String) = Edificio INAGIBILE")),
+                 qPrintable(letto));
+        QVERIFY2(letto.contains(QStringLiteral("indirizzo (String) = via Roma, 3/4")), qPrintable(letto));
+        const QRegularExpression punto(
+            QStringLiteral("file \\(String\\) = (\\w)\\.VARNO.*?POINT \\(([-\\d.]+) ([-\\d.]+)\\)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        int trovati = 0;
+        for (auto it = punto.globalMatch(letto); it.hasNext(); ++trovati) {
+            const QRegularExpressionMatch m = it.next();
+            const Caso& caso = casi[m.captured(1)[0].unicode() - u'a'];
+            QVERIFY(!caso.motivo);
+            QProcess p;
+            p.start(cs2cs, {QStringLiteral("-d"), QStringLiteral("9"),
+                            QStringLiteral("EPSG:230%1").arg(QLatin1String(caso.fuso)),
+                            QStringLiteral("EPSG:4326")});
+            p.write(QString::fromUtf8(caso.e).trimmed().replace(u',', u'.').toUtf8() + ' ' + caso.n + '\n');
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(30000));
+            // cs2cs answers in the order of EPSG:4326: latitude, then longitude.
+            const QStringList latLon = QString::fromUtf8(p.readAllStandardOutput()).simplified().split(u' ');
+            const double lat = latLon.value(0).toDouble(), lon = latLon.value(1).toDouble();
+            const double x = m.captured(2).toDouble(), y = m.captured(3).toDouble();
+            const double metri =
+                std::hypot((x - lon) * 111320 * std::cos(lat * M_PI / 180), (y - lat) * 110540);
+            QVERIFY2(metri < 10,
+                     qPrintable(QStringLiteral("%1: %2 m from cs2cs").arg(m.captured(1)).arg(metri)));
+        }
+        QCOMPARE(trovati, 3);
+
+        // The forms left off the map are still in the workbook.
+        QCOMPARE(varnotool({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+                            QStringLiteral("--out"), QStringLiteral("t.xlsx"), QStringLiteral("DaInviare")},
+                           m_dir->path())
+                     .status,
+                 0);
+        QCOMPARE(leggiXlsx(path(QStringLiteral("t.xlsx"))).value(QLatin1String("Schede")).toArray().size(),
+                 qsizetype(std::size(casi)) + 2);
+    }
+
     void wrongUse() {
         scriviScheda(path(QStringLiteral("DaInviare/a.VARNO")), riempiSemplice);
         const QByteArray form = readAll(path(QStringLiteral("DaInviare/a.VARNO")));
@@ -370,8 +809,14 @@ private slots:
                           QStringLiteral("DaInviare/a.VARNO"), QStringLiteral("DaInviare")},
               QStringList{QStringLiteral("export"), QStringLiteral("--out"), QStringLiteral("./scheda.xml"),
                           QStringLiteral("scheda.xml")},
-              QStringList{QStringLiteral("export"), QStringLiteral("--colonne"),
-                          QStringLiteral("DaInviare")}}) {
+              QStringList{QStringLiteral("export"), QStringLiteral("--colonne"), QStringLiteral("DaInviare")},
+              QStringList{QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("pdf"),
+                          QStringLiteral("DaInviare")},
+              QStringList{QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+                          QStringLiteral("DaInviare")},
+              QStringList{QStringLiteral("export"), QStringLiteral("--labels"), QStringLiteral("DaInviare")},
+              QStringList{QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("geojson"),
+                          QStringLiteral("--separator"), QStringLiteral(","), QStringLiteral("DaInviare")}}) {
             const Run r = varnotool(args, m_dir->path());
             QCOMPARE(r.status, 2);
             QVERIFY(r.out.isEmpty());

@@ -1,6 +1,7 @@
 // Draws the two pictures of the main window's header: the 174 x 80 logo and the 3 x 80 strip
-// that is stretched beside it. Run it with the output folder; the GIF files it writes are
-// committed in assets/header and embedded in the program.
+// that is stretched beside it, and the logo at twice the pixels for screens of device pixel ratio
+// 2 (logo@2x.gif). Run it with the output folder; the GIF files it writes are committed in
+// assets/header and embedded in the program.
 #include "tools/headerart/GifWriter.h"
 
 #include <QFile>
@@ -29,14 +30,15 @@ QImage drawStrip() {
 }
 
 // The logo: an emblem (a house outline cut by a zig-zag crack, in a circle) and the word VARNO.
-QImage drawLogo() {
-    QImage img(174, 80, QImage::Format_RGB32);
+QImage drawLogo(int scale = 1) {
+    QImage img(174 * scale, 80 * scale, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     QLinearGradient g(0, 0, 0, 80);
     g.setColorAt(0.0, kCream);
     g.setColorAt(1.0, QColor(236, 226, 206));
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(0, 0, 174, 80), g);
 
     const QPointF c(34, 40);
     p.setPen(QPen(kDeep, 3));
@@ -96,6 +98,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const bool ok = writeFile(dir + QStringLiteral("/logo.gif"), EncodeGif(drawLogo())) &&
+                    writeFile(dir + QStringLiteral("/logo@2x.gif"), EncodeGif(drawLogo(2))) &&
                     writeFile(dir + QStringLiteral("/strip.gif"), EncodeGif(drawStrip()));
     return ok ? 0 : 1;
 }

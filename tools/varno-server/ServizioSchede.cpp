@@ -2,6 +2,7 @@
 
 #include "record/Cp1252.h"
 #include "record/SafeFile.h"
+#include "record/XmlEscape.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
 #include <QDir>
@@ -23,8 +24,18 @@ struct Chiamata {
     bool OvewriteIfExist = false;
 };
 
-QString testoXml(const QString& t) {
-    return t.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+// Character data of an answer, in UTF-8 and escaped; a character that XML cannot carry becomes
+// "?" (as a lone surrogate always did) rather than break the client's parser.
+QByteArray testoXml(const QString& t) {
+    QByteArray out;
+    QStringView resto(t);
+    for (;;) {
+        const qsizetype rifiutato = XmlEscape::appendUtf8(out, resto, XmlEscape::Answer);
+        if (rifiutato < 0)
+            return out;
+        out += '?';
+        resto = resto.sliced(rifiutato + 1);
+    }
 }
 
 QByteArray inizioDocumento() {
@@ -37,30 +48,25 @@ QByteArray inizioDocumento() {
 ServizioSchede::Risposta fault(const QString& codice, const QString& testo) {
     ServizioSchede::Risposta r;
     r.stato = 500;
-    r.corpo = inizioDocumento() +
-              (QLatin1String("<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>") + codice +
-               QLatin1String("</faultcode><faultstring>") + testoXml(testo) +
-               QLatin1String("</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>"))
-                  .toUtf8();
+    r.corpo = inizioDocumento() + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>" + codice.toUtf8() +
+              "</faultcode><faultstring>" + testoXml(testo) +
+              "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     r.esito = QStringLiteral("errore: ") + testo;
     return r;
 }
 
 ServizioSchede::Risposta esito(bool ritorno, bool OvewriteIfExist, const QString& aInfo,
                                const QString& riga) {
-    const auto booleano = [](bool b) { return b ? QLatin1String("true") : QLatin1String("false"); };
+    const auto booleano = [](bool b) { return b ? "true" : "false"; };
     ServizioSchede::Risposta r;
-    r.corpo =
-        inizioDocumento() + (QLatin1String("<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"") + kNsEncoding +
-                             QLatin1String("\"><NS1:SendSchedaResponse xmlns:NS1=\"") + kNamespace +
-                             QLatin1String("\"><return xsi:type=\"xsd:boolean\">") + booleano(ritorno) +
-                             QLatin1String("</return><OvewriteIfExist xsi:type=\"xsd:boolean\">") +
-                             booleano(OvewriteIfExist) + QLatin1String("</OvewriteIfExist>") +
-                             (aInfo.isEmpty() ? QLatin1String("<aInfo xsi:type=\"xsd:string\"/>")
-                                              : QLatin1String("<aInfo xsi:type=\"xsd:string\">") +
-                                                    testoXml(aInfo) + QLatin1String("</aInfo>")) +
-                             QLatin1String("</NS1:SendSchedaResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"))
-                                .toUtf8();
+    r.corpo = inizioDocumento() + "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"" + kNsEncoding.toUtf8() +
+              "\"><NS1:SendSchedaResponse xmlns:NS1=\"" + kNamespace.toUtf8() +
+              "\"><return xsi:type=\"xsd:boolean\">" + booleano(ritorno) +
+              "</return><OvewriteIfExist xsi:type=\"xsd:boolean\">" + booleano(OvewriteIfExist) +
+              "</OvewriteIfExist>" +
+              (aInfo.isEmpty() ? QByteArray("<aInfo xsi:type=\"xsd:string\"/>")
+                               : "<aInfo xsi:type=\"xsd:string\">" + testoXml(aInfo) + "</aInfo>") +
+              "</NS1:SendSchedaResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     r.esito = riga;
     return r;
 }

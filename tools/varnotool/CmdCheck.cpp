@@ -1,11 +1,8 @@
 // varnotool check FILE...: loads each file; prints its name and "OK" or the error message.
 
-#include "record/DataPacket.h"
 #include "record/Dataset.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
-
-#include <new>
 
 namespace {
 
@@ -17,16 +14,13 @@ int run(const QStringList& args) {
     if (args.isEmpty())
         return usageError(command);
     int status = 0;
+    Dataset scratch; // one for every file: the form's columns are described once
     for (const QString& file : args) {
         QString result = QStringLiteral("OK");
         try {
-            Dataset scratch;
             scratch.loadFromFile(file);
         } catch (const VarnoError& e) {
             result = e.message();
-            status = 1;
-        } catch (const std::bad_alloc&) {
-            result = DataPacketError::message(DataPacketError::OutOfMemory);
             status = 1;
         }
         writeOut((file + QStringLiteral(": ") + result + u'\n').toLocal8Bit());

@@ -1,35 +1,51 @@
-// varnotool export [--out FILE] [--separator CHAR] [--pictures DIR] PATH...: one CSV table of
-// forms, one row per form. A PATH that is a folder stands for its *.VARNO files (not those of
+// varnotool export [--format csv|xlsx|geojson] [--out FILE] [--separator CHAR] [--labels]
+// [--pictures DIR] PATH...: one table of forms, one row per form, as CSV text (the default), as a
+// workbook or as a map layer. A PATH that is a folder stands for its *.VARNO files (not those of
 // its subfolders) by name; files come in the order given. A file that does not load is reported
-// on standard error and left out; the others are exported and the exit status is 1.
+// on standard error and left out; the others are exported and the exit status is 1. On the map,
+// a form whose coordinates cannot be placed is reported the same way.
 //
-// The table goes to standard output, or replaces FILE only once it is whole on disk, so a failed
-// export leaves an earlier table as it was. With --pictures each stored picture is also written
-// to DIR as a file of its own.
+// The table goes to standard output (not a workbook), or replaces FILE only once it is whole on
+// disk, so a failed export leaves an earlier table as it was. With --pictures each stored picture
+// is also written to DIR as a file of its own.
 
+#include "office/MappaGeoJson.h"
+#include "office/TabellaXlsx.h"
 #include "record/CsvWriter.h"
-#include "record/DataPacket.h"
 #include "record/Dataset.h"
 #include "record/FormStore.h"
 #include "record/SafeFile.h"
+#include "record/TabellaCsv.h"
 #include "record/TabellaSchede.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cstdio>
-#include <new>
+#include <functional>
 #include <optional>
 
 namespace {
 
 int run(const QStringList& args);
-const Command command{"export", "[--out FILE] [--separator CHAR] [--pictures DIR] PATH...", run};
+const Command command{
+    "export",
+    "[--format csv|xlsx|geojson] [--out FILE] [--separator CHAR] [--labels] [--pictures DIR] "
+    "PATH...",
+    run};
 const Command::Registration registration(command);
 
+enum class Formato { Csv, Xlsx, GeoJson };
+
 struct Opzioni {
+    Formato formato = Formato::Csv;
+    bool formatoDato = false;
+    bool separatoreDato = false;
+    bool significati = false;
     QString out;
     QString cartellaImmagini;
     QChar separatore = u';';
@@ -50,7 +66,21 @@ std::optional<Opzioni> leggiOpzioni(const QStringList& args) {
             o.out = args[++i];
         } else if (a == u"--pictures" && hasValue && o.cartellaImmagini.isEmpty() && !args[i + 1].isEmpty()) {
             o.cartellaImmagini = args[++i];
+        } else if (a == u"--format" && hasValue && !o.formatoDato) {
+            const QString f = args[++i];
+            o.formatoDato = true;
+            if (f == u"csv")
+                o.formato = Formato::Csv;
+            else if (f == u"xlsx")
+                o.formato = Formato::Xlsx;
+            else if (f == u"geojson")
+                o.formato = Formato::GeoJson;
+            else
+                return std::nullopt;
+        } else if (a == u"--labels") {
+            o.significati = true;
         } else if (a == u"--separator" && hasValue) {
+            o.separatoreDato = true;
             const QString s = args[++i];
             if (s.size() != 1 || !CsvWriter::separatorAllowed(s[0])) {
                 writeErr(
@@ -64,6 +94,11 @@ std::optional<Opzioni> leggiOpzioni(const QStringList& args) {
         }
     }
     if (o.percorsi.isEmpty())
+        return std::nullopt;
+    // The separator belongs to the CSV text, the meanings to the workbook, which is never written
+    // to standard output.
+    if ((o.separatoreDato && o.formato != Formato::Csv) || (o.significati && o.formato != Formato::Xlsx) ||
+        (o.formato == Formato::Xlsx && o.out.isEmpty()))
         return std::nullopt;
     return o;
 }
@@ -126,25 +161,62 @@ int run(const QStringList& args) {
         return 1;
     };
 
-    CsvWriter csv(sink, o.separatore);
-    TabellaSchede tabella(csv);
-    tabella.scriviIntestazione();
     int status = 0;
+    QString percorsoCorrente; // the form being exported, for the messages about it
+    std::optional<CsvWriter> csv;
+    std::optional<TabellaCsv> tabellaCsv;
+    std::optional<QTemporaryDir> lavoro;
+    std::optional<TabellaXlsx> libro;
+    std::optional<MappaGeoJson> mappa;
+    TabellaSchede::Destinazione* destinazione = nullptr;
+    std::function<bool()> fallita;
+    switch (o.formato) {
+    case Formato::Csv:
+        csv.emplace(sink, o.separatore);
+        tabellaCsv.emplace(*csv);
+        destinazione = &*tabellaCsv;
+        fallita = [&] { return csv->failed(); };
+        break;
+    case Formato::Xlsx:
+        // The workbook is put together in a temporary folder, then copied into FILE by the safe
+        // path, so an earlier FILE stays as it was until the new one is whole.
+        lavoro.emplace(QDir::tempPath() + QStringLiteral("/varnotool-xlsx-XXXXXX"));
+        if (!lavoro->isValid()) {
+            writeErr(
+                QStringLiteral("Impossibile creare una cartella temporanea: %1").arg(lavoro->errorString()));
+            return 1;
+        }
+        libro.emplace(lavoro->filePath(QStringLiteral("schede.xlsx")), lavoro->path(), o.significati,
+                      [&](const QString&, const QString& testo) {
+                          writeErr(percorsoCorrente + QStringLiteral(": ") + testo);
+                      });
+        destinazione = &*libro;
+        fallita = [] { return false; };
+        break;
+    case Formato::GeoJson:
+        mappa.emplace(sink, [&](const QString&, const QString& motivo) {
+            writeErr(percorsoCorrente + QStringLiteral(": ") + motivo +
+                     QStringLiteral(", la scheda non è sulla mappa"));
+            status = 1;
+        });
+        destinazione = &*mappa;
+        fallita = [&] { return mappa->failed(); };
+        break;
+    }
+
+    TabellaSchede tabella(*destinazione);
+    tabella.scriviIntestazione();
     QSet<QString> nomiImmagini;
     QList<TabellaSchede::Immagine> immagini;
 
+    Dataset scheda; // one for every file: the form's columns are described once
     const auto esporta = [&](const QString& percorso) {
         const QFileInfo info(percorso);
-        Dataset scheda;
+        percorsoCorrente = percorso;
         try {
             scheda.loadFromFile(percorso);
         } catch (const VarnoError& e) {
             writeErr(percorso + QStringLiteral(": ") + e.message());
-            status = 1;
-            return;
-        } catch (const std::bad_alloc&) {
-            writeErr(percorso + QStringLiteral(": ") +
-                     DataPacketError::message(DataPacketError::OutOfMemory));
             status = 1;
             return;
         }
@@ -177,18 +249,42 @@ int run(const QStringList& args) {
             ElencaFile(percorso + u'/', nomi, QString(), QStringLiteral(".VARNO"));
             for (const QString& nome : nomi) {
                 esporta(QDir(percorso).filePath(nome));
-                if (csv.failed())
+                if (fallita())
                     return uscitaFallita();
             }
         } else {
             esporta(percorso);
         }
-        if (csv.failed())
+        if (fallita())
             return uscitaFallita();
     }
 
-    if (!csv.finish())
+    if (csv && !csv->finish())
         return uscitaFallita();
+    if (mappa && !mappa->finish())
+        return uscitaFallita();
+    if (libro) {
+        QString motivo;
+        if (!libro->chiudi(&motivo)) {
+            writeErr(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(o.out, motivo));
+            return 1;
+        }
+        QFile fatto(lavoro->filePath(QStringLiteral("schede.xlsx")));
+        if (!fatto.open(QIODevice::ReadOnly)) {
+            writeErr(
+                QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(o.out, fatto.errorString()));
+            return 1;
+        }
+        QByteArray pezzo;
+        while (!(pezzo = fatto.read(1 << 20)).isEmpty())
+            if (!file->write(pezzo))
+                return uscitaFallita();
+        if (fatto.error() != QFileDevice::NoError) {
+            writeErr(
+                QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(o.out, fatto.errorString()));
+            return 1;
+        }
+    }
     if (file ? !file->commit() : std::fflush(stdout) != 0)
         return uscitaFallita();
     return status;

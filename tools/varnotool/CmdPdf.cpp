@@ -1,14 +1,21 @@
-// varnotool pdf FILE... --out OUT: the printed forms as PDF. One FILE: OUT is the PDF. Several:
-// OUT is one PDF holding all of them in the order given, three sheets each, or, when OUT ends in
-// "/", a folder that receives one PDF per form, named after it.
+// varnotool pdf FILE... --out OUT: the printed forms as PDF. OUT is one PDF holding all of them
+// in the order given, three sheets each (more for a form with texts too long for their boxes), or,
+// when OUT ends in "/" or is an existing folder, a folder that receives one PDF per form, named
+// after it ("S.pdf", and "S_2.pdf" for a second form of the same name).
+//
+// OUT is never a form file nor one of the files given. A form that cannot be read is named on
+// standard error with the reason and left out; the others are written and the exit status is 1.
 
 #include "print/StampaScheda.h"
+#include "record/DataPacket.h"
 #include "record/Dataset.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <new>
 
 namespace {
 
@@ -16,15 +23,28 @@ int run(const QStringList& args);
 const Command command{"pdf", "FILE... --out OUT", run, true};
 const Command::Registration registration(command);
 
-// Loads a form file; the error names the file, since several may be given.
-void carica(Dataset& scheda, const QString& file) {
+// Loads a form file; false, with the file and the reason on standard error, when it cannot.
+bool carica(Dataset& scheda, const QString& file) {
     try {
         scheda.loadFromFile(file);
+        if (scheda.recordCount() > 0)
+            return true;
+        writeErr(QStringLiteral("%1: il file non contiene alcuna scheda").arg(file));
     } catch (const VarnoError& e) {
-        throw VarnoError(QStringLiteral("%1: %2").arg(file, e.message()), e.code());
+        writeErr(QStringLiteral("%1: %2").arg(file, e.message()));
+    } catch (const std::bad_alloc&) {
+        writeErr(QStringLiteral("%1: %2").arg(file, DataPacketError::message(DataPacketError::OutOfMemory)));
     }
-    if (scheda.recordCount() == 0)
-        throw VarnoError(QStringLiteral("%1: il file non contiene alcuna scheda").arg(file));
+    return false;
+}
+
+// The PDF's name in the folder: the form's name, with "_2", "_3" ... for a name already used.
+QString nomeLibero(QSet<QString>& usati, const QString& base) {
+    QString nome = base + QStringLiteral(".pdf");
+    for (int n = 2; usati.contains(nome.toLower()); ++n)
+        nome = base + QStringLiteral("_%1.pdf").arg(n);
+    usati.insert(nome.toLower());
+    return nome;
 }
 
 int run(const QStringList& args) {
@@ -32,7 +52,7 @@ int run(const QStringList& args) {
     QString out;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == u"--out") {
-            if (i + 1 >= args.size() || !out.isEmpty())
+            if (i + 1 >= args.size() || !out.isEmpty() || args[i + 1].isEmpty())
                 return usageError(command);
             out = args[++i];
         } else {
@@ -42,30 +62,54 @@ int run(const QStringList& args) {
     if (files.isEmpty() || out.isEmpty())
         return usageError(command);
 
-    if (out.endsWith(u'/')) {
-        // One PDF per form, beside each other in the folder.
+    const bool cartella = out.endsWith(u'/') || QFileInfo(out).isDir();
+    if (!cartella) {
+        // The PDF must never take the place of a form: not of a form file, nor of a file given.
+        const QString uscita = QFileInfo(out).canonicalFilePath();
+        bool suUnIngresso = false;
+        for (const QString& f : files)
+            suUnIngresso = suUnIngresso || (!uscita.isEmpty() && QFileInfo(f).canonicalFilePath() == uscita);
+        if (out.endsWith(QStringLiteral(".VARNO"), Qt::CaseInsensitive) || suUnIngresso) {
+            writeErr(QStringLiteral("Il file \"%1\" è una scheda o un file da stampare: il PDF va scritto in "
+                                    "un altro file")
+                         .arg(out));
+            return 2;
+        }
+    }
+
+    int status = 0;
+    if (cartella) {
         if (!QDir().mkpath(out))
             throw VarnoError(QStringLiteral("Impossibile creare la cartella \"%1\"").arg(out));
+        QSet<QString> usati;
         for (const QString& file : files) {
             Dataset scheda;
-            carica(scheda, file);
+            if (!carica(scheda, file)) {
+                status = 1;
+                continue;
+            }
             const QFileInfo info(file);
-            DocumentoPdf pdf(out + info.completeBaseName() + QStringLiteral(".pdf"));
+            DocumentoPdf pdf(QDir(out).filePath(nomeLibero(usati, info.completeBaseName())));
             pdf.aggiungi(scheda, info.fileName());
             pdf.chiudi();
         }
-        return 0;
+        return status;
     }
-    // A damaged file stops the tool; the PDF replaces OUT only once complete, so OUT stays as it
-    // was.
+    // The PDF replaces OUT only once complete; with no form read, OUT stays as it was.
     DocumentoPdf pdf(out);
+    int aggiunte = 0;
     for (const QString& file : files) {
         Dataset scheda;
-        carica(scheda, file);
+        if (!carica(scheda, file)) {
+            status = 1;
+            continue;
+        }
         pdf.aggiungi(scheda, QFileInfo(file).fileName());
+        ++aggiunte;
     }
-    pdf.chiudi();
-    return 0;
+    if (aggiunte > 0)
+        pdf.chiudi();
+    return status;
 }
 
 } // namespace

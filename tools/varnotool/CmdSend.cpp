@@ -8,14 +8,12 @@
 // lines of the forms handled before it are printed without the summary's title, the message goes
 // to standard error. Exit status 1 when a form is not accepted or the send stops.
 
-#include "record/DataPacket.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
 #include "transmission/InvioSchede.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <new>
 
 namespace {
 
@@ -100,10 +98,6 @@ int run(const QStringList& args) {
     } catch (const VarnoError& e) {
         writeOut(righe(risultati));
         writeErr(e.message());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        writeOut(righe(risultati));
-        writeErr(DataPacketError::message(DataPacketError::OutOfMemory));
         return 1;
     }
     writeOut(InvioSchede::riepilogo(risultati, QStringLiteral("\n")).toLocal8Bit());

@@ -1,6 +1,5 @@
 // varnotool: form files by hand. "varnotool COMMAND ARGS..."; see Command.h for subcommands.
 
-#include "record/DataPacket.h"
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
 #include "tools/varnotool/Console.h"
@@ -9,7 +8,19 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <memory>
-#include <new>
+
+namespace {
+QtMessageHandler g_previous = nullptr;
+
+// Run without a desktop session (over ssh, from cron), the offscreen platform says that it makes
+// a runtime folder of its own; that is no concern of the tool's user, and stays off standard error.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
 
 int main(int argc, char** argv) {
     PreparaConsole();
@@ -18,6 +29,7 @@ int main(int argc, char** argv) {
     if (wanted && wanted->gui) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_previous = qInstallMessageHandler(quietHandler);
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
@@ -37,11 +49,9 @@ int main(int argc, char** argv) {
     }
     args.removeFirst();
     try {
-        return command->run(args);
+        return MemoryAsError([&] { return command->run(args); });
     } catch (const VarnoError& e) {
         writeErr(e.message());
-    } catch (const std::bad_alloc&) {
-        writeErr(DataPacketError::message(DataPacketError::OutOfMemory));
     }
     return 1;
 }
