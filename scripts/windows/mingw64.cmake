@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config sees the mingw sysroot only, never the host's libraries.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/${VARNO_MINGW}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
