@@ -27,7 +27,7 @@ inline constexpr const char* MaiuscoleDistinte =
 inline constexpr const char* DispositivoSenzaFine = "NUL";
 
 // Something that is not a file under a name a writer or a reader may be given: the NUL device.
-inline QString NonFile(const QString& folder) {
+inline QString NonFile(const QString& folder, const QString& = QString()) {
     return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
 }
 #else
@@ -43,8 +43,8 @@ inline constexpr const char* DispositivoSenzaFine = "/dev/zero";
 
 // Something that is not a file under a name a writer or a reader may be given: a FIFO made in the
 // folder. Empty when it cannot be made.
-inline QString NonFile(const QString& folder) {
-    const QString fifo = folder + QStringLiteral("/f.Ini");
+inline QString NonFile(const QString& folder, const QString& name = QStringLiteral("f.Ini")) {
+    const QString fifo = folder + u'/' + name;
     return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
 }
 #endif
