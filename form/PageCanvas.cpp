@@ -23,7 +23,7 @@ PageCanvas::~PageCanvas() {
 }
 
 QFont PageCanvas::font(Style style, int pixelSize) {
-    QFont f(QStringLiteral("DejaVu Sans"));
+    QFont f(FormFontFamily());
     int px = 10;
     switch (style) {
     case Plain:

@@ -5,9 +5,13 @@
 
 namespace {
 
-// Where the faces are read from: regular first, then bold.
-constexpr const char* kRegularFace = "/usr/share/wine/fonts/tahoma.ttf";
-constexpr const char* kBoldFace = "/usr/share/wine/fonts/tahomabd.ttf";
+// The faces are carried inside the program (see form/CMakeLists.txt), so that every system letters
+// the screen, the paper and the PDF alike: Tahoma regular first, then bold, and DejaVu Sans, the
+// lettering of the printed form's own texts.
+constexpr const char* kRegularFace = ":/fonts/tahoma.ttf";
+constexpr const char* kBoldFace = ":/fonts/tahomabd.ttf";
+constexpr const char* kFormFaces[] = {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf",
+                                      ":/fonts/DejaVuSans-Oblique.ttf"};
 
 quint32 bigEndian32(const QByteArray& b, qsizetype at) {
     return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 |
@@ -53,6 +57,8 @@ QByteArray readFace(const char* path, bool bold) {
 }
 
 QString loadFaces() {
+    for (const char* face : kFormFaces)
+        QFontDatabase::addApplicationFont(QString::fromLatin1(face));
     QString family;
     for (const bool bold : {false, true}) {
         const QByteArray data = readFace(bold ? kBoldFace : kRegularFace, bold);
@@ -72,6 +78,11 @@ void LoadProgramFonts() {
 QString ProgramFontFamily() {
     static const QString family = loadFaces();
     return family;
+}
+
+QString FormFontFamily() {
+    ProgramFontFamily();
+    return QStringLiteral("DejaVu Sans");
 }
 
 QFont ProgramFont(int pixelSize, bool bold) {

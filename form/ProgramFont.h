@@ -3,10 +3,12 @@
 #include <QFont>
 #include <QString>
 
-// The program's font: Tahoma, regular and bold, wherever the faces are found (the copy installed
-// with the system's fonts-wine package), else DejaVu Sans. The screen, the page pictures and the
-// printed form all letter values with it. Loading the faces needs a QGuiApplication; the first
-// call of any function here loads them.
+// The program's fonts, carried inside it: Tahoma regular and bold (the faces of Debian's
+// fonts-wine) for the values, DejaVu Sans for the printed form's own texts. The screen, the page
+// pictures and the printed form all letter with them, the same on every system. Loading the faces
+// needs a QGuiApplication; the first call of any function here loads them.
 void LoadProgramFonts();
 QString ProgramFontFamily();
 QFont ProgramFont(int pixelSize = 11, bool bold = false);
+// The family of the printed form's own texts (headings, captions, footers).
+QString FormFontFamily();

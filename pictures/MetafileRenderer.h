@@ -4,7 +4,7 @@
 #include <QImage>
 
 // Draws a Windows metafile (with or without its placeable header) into an image at 96 pixels per
-// inch, through the system's metafile library when the program is built with it. A null image
+// inch, through the system's metafile player (or libwmf where the system has none). A null image
 // when the bytes are not a well-formed metafile, when the library cannot draw them, or when the
 // library is not there; enhanced metafiles are never drawn.
 QImage RenderWindowsMetafile(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "print/StampaScheda.h"
 
+#include "form/ProgramFont.h"
+
 #include "form/ControlValue.h"
 #include "form/PageArt.h"
 #include "form/ProgramFont.h"
@@ -103,7 +105,7 @@ void StampaScheda::aggiungi(const Dataset& scheda, const QString& nomeFile) {
     const auto piede = [&](int foglio, const QRectF& target) {
         // The footer: file name, sheet number, date of printing.
         p.save();
-        QFont f(QStringLiteral("DejaVu Sans"));
+        QFont f(FormFontFamily());
         f.setPixelSize(std::max(1, qRound(2.8 * unitsPerMm)));
         p.setFont(f);
         p.setPen(QColor(40, 40, 40));

@@ -2,25 +2,35 @@
 
 #include "record/Dataset.h"
 #include "record/NativePath.h"
+#include "record/Piattaforma.h"
 #include "record/RegularFile.h"
 #include "record/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+namespace {
+// The folders follow the spelling of the executable's folder: C:\VARNO\ gives C:\VARNO\DaInviare\.
+QChar separatore(const QString& exeDir) {
+    return exeDir.endsWith(u'\\') ? u'\\' : u'/';
+}
+
+// The last folder separator of a path, -1 when there is none.
+qsizetype ultimaBarra(const QString& path) {
+    qsizetype i = path.size() - 1;
+    while (i >= 0 && !Piattaforma::Separatore(path[i]))
+        --i;
+    return i;
+}
+} // namespace
 
 QString CartellaDaInviare(const QString& exeDir) {
-    return exeDir + QStringLiteral("DaInviare/");
+    return exeDir + QStringLiteral("DaInviare") + separatore(exeDir);
 }
 
 QString CartellaInviati(const QString& exeDir) {
-    return exeDir + QStringLiteral("Inviati/");
+    return exeDir + QStringLiteral("Inviati") + separatore(exeDir);
 }
 
 QString NomeFileScheda(const QString& squadra, const QString& schedaN, const QDate& data) {
@@ -48,16 +58,12 @@ bool TestoAmmessoNelNome(const QString& text) {
 }
 
 QString CartellaSenzaBarra(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype slash = ultimaBarra(path);
     return slash < 0 ? QString() : path.left(slash);
 }
 
 bool EsisteFile(const QString& path, bool* cartellaLeggibile) {
-    struct stat st;
-    const bool found = ::lstat(NativePath::encode(path).constData(), &st) == 0;
-    if (cartellaLeggibile)
-        *cartellaLeggibile = found || errno == ENOENT || errno == ENOTDIR;
-    return found;
+    return Piattaforma::Esiste(path, cartellaLeggibile);
 }
 
 QString CartellaIllegibile(const QString& folder) {
@@ -68,31 +74,20 @@ QString CartellaIllegibile(const QString& folder) {
 bool ElencaFile(const QString& folder, QStringList& list, const QString& prefix, const QString& extension,
                 QString* error) {
     list.clear();
-    const QString dir = CartellaSenzaBarra(folder) + QLatin1Char('/');
-    const QByteArray native = NativePath::encode(dir);
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const qsizetype slash = ultimaBarra(folder);
+    const QString dir = slash < 0 ? QStringLiteral("/") : folder.left(slash + 1);
+    // Names are compared there rather than by a name filter, which would heed case on some systems.
+    switch (Piattaforma::ElencaFile(dir, prefix + extension, &list)) {
+    case Piattaforma::Elenco::Manca:
         return true; // a missing folder holds no forms
-    DIR* d = ::opendir(native.constData());
-    if (!d) {
+    case Piattaforma::Elenco::Illeggibile:
+        list.clear();
         if (error)
             *error = CartellaIllegibile(dir);
         return false;
+    case Piattaforma::Elenco::Elencata:
+        break;
     }
-    // Names are compared here rather than by a name filter, which would heed case on this system.
-    const QString ending = prefix + extension;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QString text = NativePath::decode(name);
-        if (!text.endsWith(ending, Qt::CaseInsensitive))
-            continue;
-        struct stat entry;
-        if (::fstatat(::dirfd(d), e->d_name, &entry, 0) == 0 && S_ISREG(entry.st_mode))
-            list.append(text);
-    }
-    ::closedir(d);
     std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
@@ -101,7 +96,8 @@ bool ElencaFile(const QString& folder, QStringList& list, const QString& prefix,
 }
 
 bool SpostaInInviati(const QString& exeDir, const QString& fileName, QString* error) {
-    if (fileName.isEmpty() || fileName.contains(u'/') || fileName == u"." || fileName == u"..") {
+    if (fileName.isEmpty() || std::any_of(fileName.begin(), fileName.end(), Piattaforma::Separatore) ||
+        fileName == u"." || fileName == u"..") {
         if (error)
             *error = QStringLiteral("Nome di file non valido: %1").arg(NativePath::display(fileName));
         return false;
@@ -115,13 +111,11 @@ bool SpostaFileIn(const QString& source, const QString& folder, QString* error) 
             *error = why;
         return false;
     };
-    const QString sent = folder.endsWith(u'/') ? folder : folder + u'/';
-    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+    const QString sent = !folder.isEmpty() && Piattaforma::Separatore(folder.back()) ? folder : folder + u'/';
+    const QString name = source.mid(ultimaBarra(source) + 1);
     const QString target = sent + name;
-    const QByteArray from = NativePath::encode(source), to = NativePath::encode(target);
     const QString shown = NativePath::display(source);
-    struct stat st;
-    if (name.isEmpty() || ::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (name.isEmpty() || !Piattaforma::FileRegolare(source))
         return fail(QStringLiteral("Il file %1 non esiste").arg(shown));
     if (!SafeFile::makeFolder(sent))
         return fail(QStringLiteral("Impossibile creare la cartella %1").arg(sent));
@@ -129,24 +123,27 @@ bool SpostaFileIn(const QString& source, const QString& folder, QString* error) 
     const auto cannotMove = [&](const QString& why) {
         return fail(QStringLiteral("Impossibile spostare il file %1 in %2: %3").arg(shown, sent, why));
     };
-    // Within one file system a rename replaces an earlier copy in one step.
-    if (std::rename(from.constData(), to.constData()) == 0) {
+    // Within one file system a move replaces an earlier copy in one step.
+    QString reason;
+    switch (Piattaforma::Sposta(source, target, &reason)) {
+    case Piattaforma::Spostamento::Spostato:
         SafeFile::syncFolder(sent);
         SafeFile::syncFolder(sourceFolder.isEmpty() ? QStringLiteral(".") : sourceFolder);
         return true;
+    case Piattaforma::Spostamento::Fallito:
+        return cannotMove(reason);
+    case Piattaforma::Spostamento::AltroDisco:
+        break;
     }
-    if (errno != EXDEV)
-        return cannotMove(QString::fromLocal8Bit(std::strerror(errno)));
     // Across file systems: the new copy is made whole in the sent folder first (SafeFile replaces
     // the earlier one only then), and only then does the form leave the to-send folder.
     QByteArray bytes;
-    QString reason;
     if (!RegularFile::read(source, &bytes, &reason))
         return cannotMove(reason);
     if (!SafeFile::replace(target, bytes, &reason))
         return cannotMove(reason);
-    if (::unlink(from.constData()) != 0)
-        return cannotMove(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!Piattaforma::Rimuovi(source, &reason))
+        return cannotMove(reason);
     SafeFile::syncFolder(sourceFolder.isEmpty() ? QStringLiteral(".") : sourceFolder);
     return true;
 }

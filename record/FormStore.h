@@ -11,8 +11,8 @@ class Dataset;
 // its list of forms. Folder paths end with a separator; exeDir is the executable's folder with
 // its trailing separator.
 
-QString CartellaDaInviare(const QString& exeDir); // exeDir + "DaInviare/"
-QString CartellaInviati(const QString& exeDir);   // exeDir + "Inviati/"
+QString CartellaDaInviare(const QString& exeDir); // exeDir + "DaInviare" + its separator
+QString CartellaInviati(const QString& exeDir);   // exeDir + "Inviati" + its separator
 
 // "Sq" + squad + "_n" + number + "_(" + dd-mm-yyyy + ")" + ".VARNO", the texts as they are.
 QString NomeFileScheda(const QString& squadra, const QString& schedaN, const QDate& data);

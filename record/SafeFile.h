@@ -4,6 +4,12 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
+namespace Piattaforma {
+class FileSostituto;
+}
+
 // The one way a file is replaced: the new bytes go to a temporary file in the target's folder,
 // are flushed and checked, synced to the disk, renamed over the target, and the folder is synced
 // so the rename itself survives a power cut. A failure at any step removes the temporary file
@@ -43,11 +49,7 @@ public:
     static bool syncFolder(const QString& folder, QString* reason = nullptr);
 
 private:
-    bool fail(int err);
-
-    QString m_path;      // the file to replace, as given
-    QByteArray m_target; // the name replaced (a symbolic link itself, never its target), native bytes
-    QByteArray m_temp;
-    int m_fd = -1;
+    QString m_path; // the file to replace, as given
+    std::unique_ptr<Piattaforma::FileSostituto> m_file;
     QString m_error;
 };

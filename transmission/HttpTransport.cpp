@@ -1,6 +1,7 @@
 #include "transmission/HttpTransport.h"
 
 #include "record/VarnoError.h"
+#include "transmission/Presa.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -8,9 +9,6 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
-
-#include <cerrno>
-#include <sys/socket.h>
 
 const QByteArray HttpTransport::kUserAgent = QByteArrayLiteral("VARNO/1.0");
 
@@ -41,9 +39,7 @@ bool connessioneIntatta(QSslSocket& s) {
     const qintptr fd = s.socketDescriptor();
     if (fd < 0)
         return false;
-    char c;
-    const ssize_t n = ::recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return PresaSilenziosa(fd);
 }
 
 QString suUnaRiga(QString testo) {

@@ -1,6 +1,7 @@
 #include "ui/ExeDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace {
 QString& storage() {
@@ -16,8 +17,9 @@ QString ExeDir() {
 }
 
 void SetExeDir(const QString& folder) {
-    QString d = folder;
+    // In the system's own spelling: C:\VARNO\ on Windows, /opt/varno/ elsewhere.
+    QString d = QDir::toNativeSeparators(folder);
     if (!d.endsWith(u'/') && !d.endsWith(u'\\'))
-        d += u'/';
+        d += QDir::separator();
     storage() = d;
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The folder of the executable, ending with a separator; every path of the program is built on
+// The folder of the executable with the system's separators, ending with one (a backslash on
+// Windows); every path of the program is built on
 // it. Set once at start-up; tests point it at a temporary folder.
 QString ExeDir();
 void SetExeDir(const QString& folder);

@@ -1,6 +1,7 @@
 #include "form/ControlGeometry.h"
 #include "form/PagePicture.h"
 #include "form/PageTables.h"
+#include "form/ProgramFont.h"
 #include "pages/WPagina2.h"
 #include "print/StampaScheda.h"
 #include "tests/print/PdfTools.h"
@@ -66,6 +67,18 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private slots:
+    // The faces the program letters with are its own: Tahoma and DejaVu Sans are there even on a
+    // system that has neither installed.
+    void fontsCarriedByTheProgram() {
+        QCOMPARE(QFontInfo(ProgramFont(11)).family(), QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(ProgramFont(11, true)).family(), QStringLiteral("Tahoma"));
+        QFont form(FormFontFamily());
+        form.setPixelSize(10);
+        QCOMPARE(QFontInfo(form).family(), QStringLiteral("DejaVu Sans"));
+        form.setItalic(true);
+        QVERIFY(QFontInfo(form).italic());
+    }
+
     // At its natural size the painted page is the page picture the program showed when it carried
     // committed JPEG files: parts of those pictures are the references. At another scale and
     // ratio the picture has the pixels of both, and is painted once.

@@ -16,6 +16,7 @@
 #include "tests/pages/PictureSamples.h"
 #include "tests/support/DiscoPieno.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/Sistema.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,6 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-#include <sys/stat.h>
 
 using namespace PictureSamples;
 
@@ -1047,9 +1047,10 @@ private slots:
         QCOMPARE(messages().last(), QStringLiteral("PNG image is not valid"));
         QCOMPARE(foto3()->graphic().format(), PictureFormat::Png);
         QCOMPARE(field("S9_Foto")->asBytes(), png);
-        // A pipe chosen in the dialog is refused at once, not read for ever.
-        const QString pipe = m_dir->filePath(QStringLiteral("tubo.png"));
-        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        // A pipe (on Windows the NUL device) chosen in the dialog is refused at once, not read for
+        // ever.
+        const QString pipe = Sistema::NonFile(m_dir->path(), QStringLiteral("tubo.png"));
+        QVERIFY(!pipe.isEmpty());
         prompter().fileNames << pipe;
         foto3()->actLoad()->trigger();
         settle();

@@ -5,16 +5,13 @@
 #include "tests/record/PacketTestUtil.h"
 #include "tests/support/DiscoPieno.h"
 #include "tests/support/Figlio.h"
+#include "tests/support/Sistema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace PacketTest;
 
@@ -91,21 +88,10 @@ void fillForm(Dataset& ds) {
 // hide it; -1 when the child failed. *message gets the load's error text.
 qint64 loadPeakBytes(const QString& path, QString* message) {
     const auto esito = InUnFiglio([&](QByteArray& out) {
-        auto residentKb = [] {
-            QFile statm(QStringLiteral("/proc/self/status"));
-            if (!statm.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            for (const QByteArray& line : statm.readAll().split('\n'))
-                if (line.startsWith("VmRSS:"))
-                    return line.mid(6).trimmed().split(' ').first().toLongLong();
-            return qint64(-1);
-        };
-        const qint64 before = residentKb();
+        const qint64 before = MemoriaResidenteKb();
         Dataset ds(QStringLiteral("TblScheda"));
         const QString error = loadError(ds, path);
-        struct rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        out = QByteArray::number((qint64(usage.ru_maxrss) - before) * 1024) + '\n' + error.toUtf8();
+        out = QByteArray::number((PiccoMemoriaResidenteKb() - before) * 1024) + '\n' + error.toUtf8();
         return 0;
     });
     if (!esito || esito->codice != 0)
@@ -379,15 +365,13 @@ private slots:
         fillForm(*ds); // 80 kB of pictures
 
         // The write breaks off: the file-size limit stops it half way.
-        struct rlimit old;
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 20000;
-        setrlimit(RLIMIT_FSIZE, &small);
-        const QString error = saveError(*ds, target);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        QString error;
+        {
+            LimiteScrittura limite(20000);
+            if (!limite.motivo().isEmpty())
+                QSKIP(qPrintable(limite.motivo()));
+            error = saveError(*ds, target);
+        }
         QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(target)),
                  qPrintable(error));
         QCOMPARE(readAll(target), earlier);
@@ -489,6 +473,11 @@ private slots:
         const QString file = path("huge.VARNO");
         writeAll(file, bytes);
         QString message;
+        if (*MotivoSenzaFigli()) { // the answer is checked here, the memory where a child measures it
+            Dataset scratch(QStringLiteral("TblScheda"));
+            QCOMPARE(loadError(scratch, file), error);
+            return;
+        }
         const qint64 peak = loadPeakBytes(file, &message);
         QCOMPARE(message, error);
         QVERIFY(peak >= 0);
@@ -534,6 +523,8 @@ private slots:
     }
 
     void readOnlyFolder() {
+        if (*Sistema::CartellaSolaLettura)
+            QSKIP(Sistema::CartellaSolaLettura);
         auto ds = formDataset();
         newForm(*ds);
         QTemporaryDir dir;
@@ -546,7 +537,7 @@ private slots:
         QFile::setPermissions(target,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
         QString error;
-        if (geteuid() != 0) {
+        if (!Superutente()) {
             error = saveError(*ds, target);
         } else {
             // The superuser writes anywhere: the save runs in a child without its privileges.

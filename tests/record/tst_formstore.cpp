@@ -5,14 +5,13 @@
 #include "record/NativePath.h"
 #include "tests/support/DiscoPieno.h"
 #include "tests/support/Figlio.h"
+#include "tests/support/Sistema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
 class TestFormStore : public QObject {
@@ -32,7 +31,7 @@ class TestFormStore : public QObject {
     // Runs fn as a user without the superuser's privileges (directly when not root); returns its
     // result and text.
     static QPair<bool, QString> unprivileged(const std::function<QPair<bool, QString>()>& fn) {
-        if (geteuid() != 0)
+        if (!Superutente())
             return fn();
         const auto esito = InUnFiglio([&](QByteArray& out) {
             if (!SenzaPrivilegi())
@@ -59,6 +58,8 @@ private slots:
         const QString exe = QStringLiteral("/opt/varno/");
         QCOMPARE(CartellaDaInviare(exe), QStringLiteral("/opt/varno/DaInviare/"));
         QCOMPARE(CartellaInviati(exe), QStringLiteral("/opt/varno/Inviati/"));
+        QCOMPARE(CartellaDaInviare(QStringLiteral("C:\\VARNO\\")), QStringLiteral("C:\\VARNO\\DaInviare\\"));
+        QCOMPARE(CartellaInviati(QStringLiteral("C:\\VARNO\\")), QStringLiteral("C:\\VARNO\\Inviati\\"));
         QCOMPARE(NomeFileScheda(QStringLiteral("12"), QStringLiteral("0007"), QDate(2009, 3, 5)),
                  QStringLiteral("Sq12_n0007_(05-03-2009).VARNO"));
         // The texts go in as they are, blanks included.
@@ -115,13 +116,19 @@ private slots:
         touch(dir + QStringLiteral("sola lettura.VARNO"));
         QVERIFY(QFile::setPermissions(dir + QStringLiteral("sola lettura.VARNO"),
                                       QFile::ReadOwner | QFile::ReadGroup));
-        QVERIFY(QFile::link(dir + QStringLiteral("non esiste"), dir + QStringLiteral("rotto.VARNO")));
-        QVERIFY(QFile::link(dir + QStringLiteral("a.VARNO"), dir + QStringLiteral("collegamento.VARNO")));
+        // Links where the system has them: a broken one is no form, one to a form is.
+        const bool links = !*Sistema::CollegamentiSimbolici;
+        if (links) {
+            QVERIFY(QFile::link(dir + QStringLiteral("non esiste"), dir + QStringLiteral("rotto.VARNO")));
+            QVERIFY(QFile::link(dir + QStringLiteral("a.VARNO"), dir + QStringLiteral("collegamento.VARNO")));
+        }
 
         QStringList list{QStringLiteral("resto di prima")};
         ElencaFile(dir, list, QString(), QStringLiteral(".VARNO"));
-        QCOMPARE(list, (QStringList{".nascosta.VARNO", "a.VARNO", "b.varno", "C.Varno", "collegamento.VARNO",
-                                    "sola lettura.VARNO"}));
+        QStringList expected{".nascosta.VARNO", "a.VARNO", "b.varno", "C.Varno", "sola lettura.VARNO"};
+        if (links)
+            expected.insert(4, QStringLiteral("collegamento.VARNO"));
+        QCOMPARE(list, expected);
 
         // A path to a file of the folder names the folder too; the prefix narrows the match.
         ElencaFile(dir + QStringLiteral("c.txt"), list, QStringLiteral("c"), QStringLiteral(".varno"));
@@ -132,6 +139,8 @@ private slots:
     }
 
     void listingOnlyTheCaseDiffers() {
+        if (*Sistema::MaiuscoleDistinte)
+            QSKIP(Sistema::MaiuscoleDistinte);
         QTemporaryDir tmp;
         const QString dir = tmp.path() + QLatin1Char('/');
         for (const char* name : {"b.VARNO", "B.VARNO", "a.VARNO", "A.varno"})
@@ -141,11 +150,15 @@ private slots:
         QCOMPARE(list, (QStringList{"A.varno", "a.VARNO", "B.VARNO", "b.VARNO"}));
     }
 
+    // In a folder whose name is not ASCII, spelled as the system spells it (C:\...\Città\ on
+    // Windows).
     void moveToSent() {
         QTemporaryDir tmp;
-        const QString exe = tmp.path() + QLatin1Char('/');
+        const QString exe =
+            QDir::toNativeSeparators(tmp.filePath(QStringLiteral("Citt\u00E0 Niccol\u00F2"))) +
+            QDir::separator();
         const QString name = QStringLiteral("Sq12_n0007_(05-03-2009).VARNO");
-        QVERIFY(QDir(exe).mkdir(QStringLiteral("DaInviare")));
+        QVERIFY(QDir().mkpath(CartellaDaInviare(exe)));
         touch(CartellaDaInviare(exe) + name, "nuova");
 
         // The sent folder is made when it is missing.
@@ -173,6 +186,8 @@ private slots:
         touch(exe + QStringLiteral("fuori.VARNO"), "fuori");
         QVERIFY(!SpostaInInviati(exe, QStringLiteral("../fuori.VARNO")));
         QCOMPARE(contents(exe + QStringLiteral("fuori.VARNO")), QByteArray("fuori"));
+        QVERIFY(!SpostaInInviati(exe, QStringLiteral("..") + QDir::separator() + other));
+        QVERIFY(QFile::exists(CartellaDaInviare(exe) + other));
     }
 
     void moveWhenTheSentFolderCannotBeMade() {
@@ -190,6 +205,8 @@ private slots:
     // The form cannot leave the to-send folder (here: that folder is read-only), so the rename
     // fails: the earlier copy in the sent folder stays, and so does the form.
     void failedMoveKeepsTheEarlierCopy() {
+        if (*Sistema::CartellaSolaLettura)
+            QSKIP(Sistema::CartellaSolaLettura);
         QTemporaryDir tmp;
         const QString exe = tmp.path() + QLatin1Char('/');
         const QString name = QStringLiteral("Sq12_n0007_(05-03-2009).VARNO");
@@ -243,6 +260,8 @@ private slots:
     // A name that is not UTF-8 (an accented squad name written by another system): listed,
     // opened and moved by its very bytes.
     void nameNotUtf8() {
+        if (*Sistema::NomiNonUtf8)
+            QSKIP(Sistema::NomiNonUtf8);
         const QByteArray bytes = "Sq\xC0\xE8_n0001_(05-03-2009).VARNO"; // Windows-1252 "Àè"
         const QString name = NativePath::decode(bytes);
         QCOMPARE(NativePath::encode(name), bytes);
@@ -274,6 +293,8 @@ private slots:
 
     // A to-send folder that exists but cannot be read is said to be so, with its path.
     void unreadableFolder() {
+        if (*Sistema::CartellaSolaLettura)
+            QSKIP(Sistema::CartellaSolaLettura);
         QTemporaryDir tmp;
         const QString dir = tmp.filePath(QStringLiteral("DaInviare/"));
         QVERIFY(QDir().mkdir(dir));

@@ -5,14 +5,13 @@
 #include "record/IniFile.h"
 #include "record/VarnoError.h"
 #include "tests/support/DiscoPieno.h"
+#include "tests/support/Sistema.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -309,21 +308,24 @@ private slots:
         ini.writeString(QStringLiteral("CONFIG"), QStringLiteral("Comune"), QStringLiteral("Citt\u00E0"));
         QCOMPARE(fileBytes(), QByteArray("[CONFIG]\r\nComune=Citt\xE0\r\n"));
 
-        // A pipe at the path: reading gives the defaults at once, writing fails naming the file.
+        // A FIFO at the path (on Windows the NUL device): reading gives the defaults at once,
+        // writing fails naming the file.
         QFile::remove(iniPath());
-        QVERIFY(mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0);
+        const QString other = Sistema::NonFile(m_dir.path());
+        QVERIFY(!other.isEmpty());
+        IniFile pipe(other);
         QElapsedTimer clock;
         clock.start();
         TIniDati dati;
         dati.Comune = QStringLiteral("resta");
-        LeggiIni(ini, dati);
+        LeggiIni(pipe, dati);
         QCOMPARE(dati, TIniDati());
-        QVERIFY_THROWS_EXCEPTION(VarnoError, ScriviIni(ini, dati));
-        QVERIFY(!AvanzaNumeroScheda(ini, QStringLiteral("1")));
+        QVERIFY_THROWS_EXCEPTION(VarnoError, ScriviIni(pipe, dati));
+        QVERIFY(!AvanzaNumeroScheda(pipe, QStringLiteral("1")));
         QVERIFY(clock.elapsed() < 2000);
-        QFile::remove(iniPath());
-        // A device.
-        IniFile device(QStringLiteral("/dev/zero"));
+        QFile::remove(other);
+        // A device that never ends.
+        IniFile device(QLatin1String(Sistema::DispositivoSenzaFine));
         QCOMPARE(device.readString(QStringLiteral("CONFIG"), QStringLiteral("Comune"), QStringLiteral("d")),
                  QStringLiteral("d"));
         QVERIFY_THROWS_EXCEPTION(VarnoError,
@@ -331,6 +333,8 @@ private slots:
     }
 
     void writeKeepsPermissions() {
+        if (*Sistema::PermessiPosix)
+            QSKIP(Sistema::PermessiPosix);
         writeFile("[CONFIG]\r\n");
         const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
         QVERIFY(QFile::setPermissions(iniPath(), perms));

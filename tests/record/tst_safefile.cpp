@@ -2,66 +2,15 @@
 #include "record/SafeFile.h"
 #include "tests/support/DiscoPieno.h"
 #include "tests/support/Figlio.h"
+#include "tests/support/RegistroChiamate.h"
+#include "tests/support/Sistema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-// The file-system calls that decide durability and modes are recorded, in order, while a test
-// asks for it; fsync can be made to fail.
-namespace {
-bool registra = false;
-bool fsyncFallisce = false;
-QStringList chiamate;
-
-QString nomeDi(const char* path) {
-    const QString n = QString::fromLocal8Bit(path).section(u'/', -1);
-    return n.endsWith(QLatin1String(".varno-tmp")) ? QStringLiteral("(temporaneo)") : n;
-}
-
-template <typename F> F reale(const char* nome) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
-}
-} // namespace
-
-extern "C" int fsync(int fd) {
-    if (registra) {
-        char path[4096] = {};
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-        const ssize_t n = readlink(link.constData(), path, sizeof path - 1);
-        chiamate << QStringLiteral("fsync ") + nomeDi(n > 0 ? path : "?");
-        struct stat st;
-        if (fsyncFallisce && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            errno = EIO;
-            return -1;
-        }
-    }
-    return reale<int (*)(int)>("fsync")(fd);
-}
-
-extern "C" int rename(const char* from, const char* to) {
-    if (registra)
-        chiamate << QStringLiteral("rename %1 %2").arg(nomeDi(from), nomeDi(to));
-    return reale<int (*)(const char*, const char*)>("rename")(from, to);
-}
-
-extern "C" int mkdir(const char* path, mode_t mode) {
-    if (registra)
-        chiamate << QStringLiteral("mkdir ") + nomeDi(path);
-    return reale<int (*)(const char*, mode_t)>("mkdir")(path, mode);
-}
-
-extern "C" mode_t umask(mode_t mask) {
-    if (registra)
-        chiamate << QStringLiteral("umask");
-    return reale<mode_t (*)(mode_t)>("umask")(mask);
-}
 
 namespace {
 
@@ -90,6 +39,9 @@ private slots:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         QVERIFY(SafeFile::replace(path, "second, longer"));
         QCOMPARE(readAll(path), QByteArray("second, longer"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("a.VARNO")});
+        if (*Sistema::PermessiPosix)
+            QSKIP(Sistema::PermessiPosix);
         QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
                  QFile::ReadOther);
 
@@ -103,22 +55,23 @@ private slots:
         QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("a.VARNO"), QStringLiteral("link.Ini")}));
     }
 
-    // A folder or a FIFO under the name is never written into, and the reason says what it is.
+    // A folder, a FIFO or a device (Windows: the NUL device in any folder) under the name is never
+    // written into, and the reason says what it is.
     void refusesWhatIsNoFile() {
         QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("c.VARNO")),
-                      fifo = dir.filePath(QStringLiteral("f.Ini"));
+        const QString folder = dir.filePath(QStringLiteral("c.VARNO")), other = Sistema::NonFile(dir.path());
         QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        for (const auto& [path, what] : {std::pair{folder, "cartella"}, std::pair{fifo, "FIFO"}}) {
+        QVERIFY(!other.isEmpty());
+        for (const auto& [path, what] : {std::pair{folder, "cartella"}, std::pair{other, "non di un file"}}) {
             QString reason;
             QVERIFY(!SafeFile::replace(path, "x", &reason));
             QVERIFY2(reason.contains(QLatin1String(what)), qPrintable(reason));
         }
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(
-            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            (QStringList{QStringLiteral("c.VARNO"), QStringLiteral("f.Ini")}));
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("f.Ini"));
+        QCOMPARE(left, QStringList{QStringLiteral("c.VARNO")});
     }
 
     // A writer killed mid-write leaves its temporary file; it is never listed, and the next write
@@ -127,11 +80,17 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.VARNO"));
         QVERIFY(SafeFile::replace(path, "saved"));
-        const auto figlio = InUnFiglio([&](QByteArray&) {
-            auto* out = new SafeFile(path); // never committed nor destroyed, as under kill -9
-            return out->open() && out->write("half") ? 0 : 1;
-        });
-        QVERIFY(figlio && figlio->codice == 0);
+        if (*MotivoSenzaFigli()) {
+            // No child to kill here: its file is left by hand, named as a writer names it.
+            QFile half(dir.filePath(QStringLiteral(".a.VARNO.Xy12Zw.varno-tmp")));
+            QVERIFY(half.open(QIODevice::WriteOnly) && half.write("half") == 4);
+        } else {
+            const auto figlio = InUnFiglio([&](QByteArray&) {
+                auto* out = new SafeFile(path); // never committed nor destroyed, as under kill -9
+                return out->open() && out->write("half") ? 0 : 1;
+            });
+            QVERIFY(figlio && figlio->codice == 0);
+        }
         QStringList left = filesIn(dir.path());
         QCOMPARE(left.size(), 2);
         QStringList listed;
@@ -142,11 +101,12 @@ private slots:
 
         QVERIFY(SafeFile::replace(dir.filePath(QStringLiteral("b.VARNO")), "b"));
         QCOMPARE(filesIn(dir.path()).size(), 4); // a fresh temporary stays
-        const QByteArray temp =
-            QFile::encodeName(dir.filePath(left.at(0) == u"a.VARNO" ? left.at(1) : left.at(0)));
-        const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-        QCOMPARE(::utimensat(AT_FDCWD, temp.constData(), old, 0), 0);
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(foreign).constData(), old, 0), 0);
+        const QString temp = dir.filePath(left.at(0) == u"a.VARNO" ? left.at(1) : left.at(0));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+        for (const QString& p : {temp, foreign}) {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
         QVERIFY(SafeFile::replace(dir.filePath(QStringLiteral("b.VARNO")), "b again"));
         QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral(".altro.tmp"), QStringLiteral("a.VARNO"),
                                                    QStringLiteral("b.VARNO")}));
@@ -156,22 +116,24 @@ private slots:
     // The order of the calls that make a replacement and a new folder survive a power cut, and
     // a failed sync keeps the old file; the umask is never set, yet a new file gets 0666 less it.
     void systemCalls() {
+        if (*RegistroChiamate::motivoAssente())
+            QSKIP(RegistroChiamate::motivoAssente());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.VARNO"));
         const QString base = QDir(dir.path()).dirName();
         const mode_t mask = ::umask(027);
-        registra = true;
-        chiamate.clear();
+        RegistroChiamate::avvia();
         const bool replaced = SafeFile::replace(path, "new");
-        const QStringList replace = chiamate;
-        chiamate.clear();
+        const QStringList replace = RegistroChiamate::ferma();
+        RegistroChiamate::avvia();
         const bool made = SafeFile::makeFolder(dir.filePath(QStringLiteral("Inviati/sotto")));
-        const QStringList folders = chiamate;
-        fsyncFallisce = true;
+        const QStringList folders = RegistroChiamate::ferma();
+        RegistroChiamate::avvia();
+        RegistroChiamate::fsyncFallisce(true);
         QString reason;
         const bool failed = SafeFile::replace(path, "lost", &reason);
-        fsyncFallisce = false;
-        registra = false;
+        RegistroChiamate::fsyncFallisce(false);
+        RegistroChiamate::ferma();
         ::umask(mask);
 
         QVERIFY(replaced && made && !failed);
@@ -182,9 +144,8 @@ private slots:
                                        QStringLiteral("mkdir sotto"), QStringLiteral("fsync Inviati")}));
         QVERIFY(!reason.isEmpty());
         QCOMPARE(readAll(path), QByteArray("new"));
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("a.VARNO")});
     }
 

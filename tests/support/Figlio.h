@@ -12,7 +12,19 @@ struct EsitoFiglio {
 
 // Runs lavoro in a forked child: it fills the bytes to send back and returns the child's exit
 // code. Empty when the child could not be made, could not send its bytes, or did not exit.
+// The child is a copy of the test at that point (its folders, its objects), which only fork gives;
+// where the system has no fork, MotivoSenzaFigli() says so and the test is skipped.
 std::optional<EsitoFiglio> InUnFiglio(const std::function<int(QByteArray& uscita)>& lavoro);
+
+// Empty where InUnFiglio can run work, otherwise why not.
+const char* MotivoSenzaFigli();
+
+// Running as the superuser, who reads and writes everywhere (never on Windows).
+bool Superutente();
+
+// The resident memory of this process now and at its peak, in KiB; -1 where unknown.
+qint64 MemoriaResidenteKb();
+qint64 PiccoMemoriaResidenteKb();
 
 // In a child of the superuser: gives up its privileges for those of "nobody". False on failure.
 bool SenzaPrivilegi();

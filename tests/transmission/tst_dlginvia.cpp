@@ -6,8 +6,10 @@
 #include "record/FormStore.h"
 #include "record/IniFile.h"
 #include "record/VarnoError.h"
+#include "tests/support/Figlio.h"
 #include "tests/support/ScriptedHttpServer.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/Sistema.h"
 #include "transmission/DlgInvia.h"
 #include "transmission/HttpTransport.h"
 #include "ui/ExeDir.h"
@@ -234,6 +236,8 @@ private slots:
     // listed as it reads, sent, and moved by the bytes of its name; a folder that cannot be read
     // says so in the list.
     void nameNotUtf8AndUnreadableFolder() {
+        if (*Sistema::NomiNonUtf8)
+            QSKIP(Sistema::NomiNonUtf8);
         const QByteArray bytes = "SqCitt\xE0_n0009_(05-03-2009).VARNO";
         scriviScheda(daInviare("x.VARNO"), QStringLiteral("0009"));
         QVERIFY(std::rename(QFile::encodeName(daInviare("x.VARNO")).constData(),
@@ -253,7 +257,7 @@ private slots:
             QVERIFY(::access((QFile::encodeName(inviati()) + bytes).constData(), F_OK) == 0);
             QVERIFY(::access((QFile::encodeName(daInviare()) + bytes).constData(), F_OK) != 0);
         }
-        if (geteuid() == 0)
+        if (Superutente())
             return; // the superuser reads every folder; the listing's own test covers the message
         QVERIFY(QFile::setPermissions(daInviare(), QFile::WriteOwner | QFile::ExeOwner));
         auto d = apri();

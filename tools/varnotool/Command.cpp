@@ -1,6 +1,7 @@
 #include "tools/varnotool/Command.h"
 
 #include "record/VarnoError.h"
+#include "tools/varnotool/Console.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,9 +38,7 @@ void writeOut(const QByteArray& bytes) {
 }
 
 void writeErr(const QString& text) {
-    const QByteArray b = text.toLocal8Bit();
-    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
-    std::fputc('\n', stderr);
+    ScriviErrore(text);
 }
 
 int usageError(const Command& command) {

@@ -2,6 +2,7 @@
 
 #include "record/VarnoError.h"
 #include "tools/varnotool/Command.h"
+#include "tools/varnotool/Console.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 } // namespace
 
 int main(int argc, char** argv) {
+    PreparaConsole();
     const Command* wanted = argc > 1 ? Command::find(QString::fromLocal8Bit(argv[1])) : nullptr;
     std::unique_ptr<QCoreApplication> application;
     if (wanted && wanted->gui) {

@@ -2,11 +2,37 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+LimiteScrittura::LimiteScrittura(qint64 bytes) {
+    struct rlimit limite {};
+    if (::getrlimit(RLIMIT_FSIZE, &limite) != 0) {
+        m_motivo = QStringLiteral("limite dei file non leggibile");
+        return;
+    }
+    m_corrente = limite.rlim_cur;
+    m_massimo = limite.rlim_max;
+    m_gestore = std::signal(SIGXFSZ, SIG_IGN);
+    limite.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+}
+
+LimiteScrittura::~LimiteScrittura() {
+    if (!m_motivo.isEmpty())
+        return;
+    struct rlimit limite {};
+    limite.rlim_cur = rlim_t(m_corrente);
+    limite.rlim_max = rlim_t(m_massimo);
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    std::signal(SIGXFSZ, m_gestore);
+}
 
 namespace {
 constexpr const char* kRiempitivo = "riempitivo";
@@ -52,11 +78,7 @@ void DiscoPieno::riempi() {
         ::close(fd);
         return;
     }
-    m_gestore = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &m_limite);
-    struct rlimit nulla = m_limite;
-    nulla.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &nulla);
+    m_limite = std::make_unique<LimiteScrittura>(0);
 }
 
 void DiscoPieno::svuota() {
@@ -67,6 +89,5 @@ void DiscoPieno::svuota() {
         QFile::remove(percorso(QLatin1String(kRiempitivo)));
         return;
     }
-    ::setrlimit(RLIMIT_FSIZE, &m_limite);
-    std::signal(SIGXFSZ, m_gestore);
+    m_limite.reset();
 }

@@ -1,5 +1,8 @@
 #include "tests/support/Figlio.h"
 
+#include <QFile>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +42,29 @@ std::optional<EsitoFiglio> InUnFiglio(const std::function<int(QByteArray& uscita
     return esito;
 }
 
+const char* MotivoSenzaFigli() {
+    return "";
+}
+
+bool Superutente() {
+    return geteuid() == 0;
+}
+
 bool SenzaPrivilegi() {
     return setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+qint64 MemoriaResidenteKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+qint64 PiccoMemoriaResidenteKb() {
+    struct rusage usage;
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_maxrss) : -1;
 }
