@@ -262,10 +262,8 @@ int RimuoviAvanzi(const QString& cartella) {
     return rimossi;
 }
 
-QByteArray letti = primi < 0 ? file.readAll() : file.read(primi);
-while (primi >= 0 && file.error() == QFileDevice::NoError && ancora && !file.atEnd() && ancora(letti))
-    letti += file.read(std::max<qint64>(letti.size(), 1));
-if (file.error() != QFileDevice::NoError) {
+Lettura LeggiFile(const QString& path, QByteArray* bytes, QString* motivo, qint64 primi,
+                  const std::function<bool(const QByteArray&)>& ancora) {
     const std::wstring nome = nativo(path);
     DWORD err = 0;
     switch (naturaDi(nome, &err)) {
