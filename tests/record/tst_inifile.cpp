@@ -325,7 +325,7 @@ private slots:
         QVERIFY(clock.elapsed() < 2000);
         QFile::remove(other);
         // A device that never ends.
-        IniFile device(QLatin1String(Sistema::DispositivoSenzaFine));
+        IniFile device{QLatin1String(Sistema::DispositivoSenzaFine)};
         QCOMPARE(device.readString(QStringLiteral("CONFIG"), QStringLiteral("Comune"), QStringLiteral("d")),
                  QStringLiteral("d"));
         QVERIFY_THROWS_EXCEPTION(VarnoError,
