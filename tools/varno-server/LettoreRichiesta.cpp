@@ -59,6 +59,15 @@ QByteArray LettoreRichiesta::intestazione(QByteArrayView nome) const {
     return {};
 }
 
+bool LettoreRichiesta::prendiRestante(QByteArray& dati) {
+    // Up to m_restante bytes of the body or of the current chunk; true once none is left.
+    const qint64 n = std::min<qint64>(m_restante, dati.size());
+    m_corpo.append(dati.constData(), qsizetype(n));
+    dati.remove(0, qsizetype(n));
+    m_restante -= n;
+    return m_restante == 0;
+}
+
 LettoreRichiesta::Esito LettoreRichiesta::errore(int stato, const QString& motivo) {
     m_fase = Fase::Errore;
     m_stato = stato;
@@ -113,11 +122,7 @@ LettoreRichiesta::Esito LettoreRichiesta::leggi(QByteArray& dati) {
         case Fase::Corpo: {
             if (m_corpo.isEmpty()) // only now: the server may have refused the body on its headers
                 m_corpo.reserve(qsizetype(m_lunghezza));
-            const qint64 n = std::min<qint64>(m_restante, dati.size());
-            m_corpo.append(dati.constData(), qsizetype(n));
-            dati.remove(0, qsizetype(n));
-            m_restante -= n;
-            if (m_restante > 0)
+            if (!prendiRestante(dati))
                 return Esito::Incompleta;
             m_fase = Fase::Completa;
             return Esito::Completa;
@@ -135,11 +140,7 @@ LettoreRichiesta::Esito LettoreRichiesta::leggi(QByteArray& dati) {
             break;
         }
         case Fase::Blocco: {
-            const qint64 n = std::min<qint64>(m_restante, dati.size());
-            m_corpo.append(dati.constData(), qsizetype(n));
-            dati.remove(0, qsizetype(n));
-            m_restante -= n;
-            if (m_restante > 0)
+            if (!prendiRestante(dati))
                 return Esito::Incompleta;
             m_fase = Fase::FineBlocco;
             break;

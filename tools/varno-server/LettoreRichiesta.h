@@ -44,6 +44,7 @@ public:
     const QString& motivo() const { return m_motivo; }
 
 private:
+    bool prendiRestante(QByteArray& dati);
     enum class Fase { Intestazioni, Corpo, DimensioneBlocco, Blocco, FineBlocco, Coda, Completa, Errore };
 
     Esito errore(int stato, const QString& motivo);
