@@ -26,7 +26,7 @@ public:
 
 private:
     QString m_path;
-    int m_fd = -1;
+    qintptr m_handle = -1;
     QString m_errore;
     bool m_senzaSpazio = false;
 };

@@ -80,4 +80,17 @@ Spostamento Sposta(const QString& da, const QString& a, QString* motivo);
 
 bool Rimuovi(const QString& path, QString* motivo);
 
+// An exclusive lock on a file (made when missing) that the system holds for this process and
+// drops when the process ends, however it ends. Never waits. A second holder in the same process
+// is refused like one in another process.
+enum class Blocco { Preso, InUso, Errore };
+struct EsitoBlocco {
+    Blocco esito = Blocco::Errore;
+    qintptr maniglia = -1; // for Preso: what LasciaBlocco releases
+    QString motivo;        // for Errore: the system's reason
+    bool senzaSpazio = false;
+};
+EsitoBlocco PrendiBlocco(const QString& path);
+void LasciaBlocco(qintptr maniglia);
+
 } // namespace Piattaforma

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,6 +353,39 @@ bool Rimuovi(const QString& path, QString* motivo) {
     if (motivo)
         *motivo = reasonOf(errno);
     return false;
+}
+
+EsitoBlocco PrendiBlocco(const QString& path) {
+    EsitoBlocco r;
+    const int fd = ::open(NativePath::encode(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        r.senzaSpazio = errno == ENOSPC || errno == EDQUOT;
+        r.motivo = reasonOf(errno);
+        return r;
+    }
+    // flock belongs to the open file, so a second open in this process is refused too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            r.esito = Blocco::InUso;
+        } else {
+            r.motivo = reasonOf(err);
+        }
+        return r;
+    }
+    // The process number, for a person looking: the lock itself is the system's, not the text,
+    // so a full disk that refuses it changes nothing.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+        const ssize_t n = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    r.esito = Blocco::Preso;
+    r.maniglia = fd;
+    return r;
+}
+
+void LasciaBlocco(qintptr maniglia) {
+    ::close(int(maniglia));
 }
 
 } // namespace Piattaforma

@@ -391,4 +391,40 @@ bool Rimuovi(const QString& path, QString* motivo) {
     return DeleteFileW(nativo(path).c_str()) || fallito(motivo);
 }
 
+EsitoBlocco PrendiBlocco(const QString& path) {
+    EsitoBlocco r;
+    const HANDLE h = CreateFileW(nativo(path).c_str(), GENERIC_READ | GENERIC_WRITE, kCondivisione, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        r.senzaSpazio = err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL;
+        r.motivo = testoErrore(err);
+        return r;
+    }
+    // The lock covers one byte far beyond the end, so the process number stays readable. A lock
+    // belongs to its handle: a second handle of this process is refused like another process.
+    OVERLAPPED dove = {};
+    dove.OffsetHigh = 0x40000000;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &dove)) {
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING)
+            r.esito = Blocco::InUso;
+        else
+            r.motivo = testoErrore(err);
+        return r;
+    }
+    const QByteArray pid = QByteArray::number(qint64(GetCurrentProcessId())) + "\r\n";
+    DWORD scritti = 0;
+    if (SetEndOfFile(h)) [[maybe_unused]]
+        const BOOL ok = WriteFile(h, pid.constData(), DWORD(pid.size()), &scritti, nullptr);
+    r.esito = Blocco::Preso;
+    r.maniglia = reinterpret_cast<qintptr>(h);
+    return r;
+}
+
+void LasciaBlocco(qintptr maniglia) {
+    CloseHandle(reinterpret_cast<HANDLE>(maniglia));
+}
+
 } // namespace Piattaforma
