@@ -6,8 +6,10 @@
 #include <windows.h>
 
 void PreparaConsole() {
-    // CSV, XML and form bytes go out as they are, with no carriage return added.
+    // CSV, XML and form bytes go out as they are, with no carriage return added; messages too, so
+    // that a redirected standard error holds the same bytes as on other systems.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
 }
@@ -22,7 +24,7 @@ void ScriviErrore(const QString& line) {
                       nullptr);
         return;
     }
-    // Redirected: UTF-8, the same bytes as on other systems but for the line end.
+    // Redirected: UTF-8, the same bytes as on other systems.
     const QByteArray b = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
     std::fflush(stderr);
