@@ -5,11 +5,11 @@
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
 #include "record/FormRecord.h"
+#include "tests/support/StrumentiEsterni.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,34 +19,32 @@
 // The poppler tools the print tests read PDF files with, and what they tell.
 namespace pdf {
 
-struct Output {
-    int status = -1;
-    QByteArray out;
-};
+using Output = StrumentiEsterni::Esito;
 
 inline Output run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return {};
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+    return StrumentiEsterni::Esegui(program, args);
+}
+
+// A file as the poppler tools see it.
+inline QString host(const QString& file) {
+    return StrumentiEsterni::Percorso(file);
 }
 
 // "Pages:" of pdfinfo; -1 when it cannot read the file.
 inline int pages(const QString& file) {
-    const Output o = run(QStringLiteral("pdfinfo"), {file});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(o.out));
-    return o.status == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
+    const Output o = run(QStringLiteral("pdfinfo"), {host(file)});
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(o.uscita));
+    return o.codice == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The page sizes pdfinfo gives for every page, as "595.276 x 841.89".
 inline QStringList pageSizes(const QString& file) {
-    const Output o = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                     QStringLiteral("-l"), QStringLiteral("100000"), file});
+    const Output o =
+        run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                        QStringLiteral("100000"), host(file)});
     QStringList sizes;
     const QRegularExpression re(QStringLiteral("Page\\s+\\d+ size:\\s+([0-9.]+ x [0-9.]+) pts"));
-    for (auto it = re.globalMatch(QString::fromUtf8(o.out)); it.hasNext();)
+    for (auto it = re.globalMatch(QString::fromUtf8(o.uscita)); it.hasNext();)
         sizes << it.next().captured(1);
     return sizes;
 }
@@ -54,8 +52,8 @@ inline QStringList pageSizes(const QString& file) {
 // The text of each page (pdftotext separates pages with a form feed).
 inline QStringList texts(const QString& file) {
     const Output o = run(QStringLiteral("pdftotext"),
-                         {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
-    QStringList pages = QString::fromUtf8(o.out).split(u'\f');
+                         {QStringLiteral("-enc"), QStringLiteral("UTF-8"), host(file), QStringLiteral("-")});
+    QStringList pages = QString::fromUtf8(o.uscita).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -66,7 +64,7 @@ inline QList<QImage> raster(const QString& file, int dpi) {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("s"));
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), file, prefix});
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), host(file), host(prefix)});
     QStringList names = QDir(dir.path()).entryList({QStringLiteral("s-*.png")}, QDir::Files, QDir::Name);
     // s-1 ... s-9 sort before s-10 only with the same width, which pdftoppm gives.
     QList<QImage> images;
@@ -77,9 +75,9 @@ inline QList<QImage> raster(const QString& file, int dpi) {
 
 // The embedded images pdfimages lists: width and height of each.
 inline QList<QSize> images(const QString& file) {
-    const Output o = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    const Output o = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), host(file)});
     QList<QSize> sizes;
-    const QStringList lines = QString::fromUtf8(o.out).split(u'\n');
+    const QStringList lines = QString::fromUtf8(o.uscita).split(u'\n');
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QStringList cols = lines[i].simplified().split(u' ');
         if (cols.size() > 4)

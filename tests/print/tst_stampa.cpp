@@ -133,7 +133,7 @@ class TestStampa : public QObject {
 
 private slots:
     void initTestCase() {
-        if (pdf::run(QStringLiteral("pdfinfo"), {QStringLiteral("-v")}).status < 0)
+        if (pdf::run(QStringLiteral("pdfinfo"), {QStringLiteral("-v")}).codice < 0)
             QFAIL("pdfinfo, pdftotext, pdftoppm and pdfimages (poppler-utils) are needed");
     }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "record/Piattaforma.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #ifndef Q_OS_WIN
@@ -48,4 +51,14 @@ inline QString NonFile(const QString& folder, const QString& name = QStringLiter
     return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
 }
 #endif
+
+// The reason this system gives for a file that does not exist ("No such file or directory" on
+// Linux, "File not found." under wine), as the file layer reports it.
+inline QString MotivoFileMancante() {
+    QTemporaryDir dir;
+    QByteArray bytes;
+    QString motivo;
+    Piattaforma::LeggiFile(dir.filePath(QStringLiteral("manca")), &bytes, &motivo);
+    return motivo;
+}
 } // namespace Sistema

@@ -2,6 +2,7 @@
 #include "record/FieldDef.h"
 #include "record/FormRecord.h"
 #include "tests/support/DiscoPieno.h"
+#include "tests/support/Sistema.h"
 #include "tests/tools/RunVarnotool.h"
 
 #include <QFile>
@@ -89,10 +90,10 @@ private slots:
                        QStringLiteral("none.VARNO")},
                       m_dir.path());
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.out,
-                 QByteArray("ok.VARNO: OK\n"
-                            "empty.VARNO: Missing data provider or data packet\n"
-                            "none.VARNO: Cannot open file \"none.VARNO\". No such file or directory\n"));
+        QCOMPARE(r.out, "ok.VARNO: OK\n"
+                        "empty.VARNO: Missing data provider or data packet\n"
+                        "none.VARNO: Cannot open file \"none.VARNO\". " +
+                            Sistema::MotivoFileMancante().toUtf8() + '\n');
     }
 
     // A full disk fails the command and leaves an earlier file as it was.
@@ -144,7 +145,8 @@ private slots:
         Run r = varnotool({QStringLiteral("to-xml"), QStringLiteral("missing.VARNO")}, m_dir.path());
         QCOMPARE(r.status, 1);
         QVERIFY(r.out.isEmpty());
-        QCOMPARE(r.err, QByteArray("Cannot open file \"missing.VARNO\". No such file or directory\n"));
+        QCOMPARE(r.err,
+                 "Cannot open file \"missing.VARNO\". " + Sistema::MotivoFileMancante().toUtf8() + '\n');
         r = varnotool({QStringLiteral("new"), QStringLiteral("--date"), QStringLiteral("2009-02-30"),
                        QStringLiteral("x.VARNO")},
                       m_dir.path());

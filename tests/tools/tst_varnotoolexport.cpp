@@ -7,6 +7,8 @@
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
 #include "record/FormRecord.h"
+#include "tests/support/Sistema.h"
+#include "tests/support/StrumentiEsterni.h"
 #include "tests/tools/RunVarnotool.h"
 
 #include <QDir>
@@ -18,7 +20,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -96,24 +97,21 @@ void riempiSemplice(Dataset& ds) {
 
 // The table as Python's csv module reads it (UTF-8 with its byte-order mark, strict quoting).
 Table leggiCsv(const QString& path, const QString& separator) {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        qWarning("python3 is needed to read the table back");
-        return {};
-    }
-    QProcess p;
-    p.start(python, {QStringLiteral("-c"),
-                     QStringLiteral("import csv, json, sys\n"
-                                    "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                                    "    json.dump(list(csv.reader(f, delimiter=sys.argv[2], strict=True)),"
-                                    " sys.stdout)\n"),
-                     path, separator});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning("python3: %s", p.readAllStandardError().constData());
+    const StrumentiEsterni::Esito p = StrumentiEsterni::Esegui(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import csv, json, sys\n"
+                        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                        "    json.dump(list(csv.reader(f, delimiter=sys.argv[2], strict=True)),"
+                        " sys.stdout)\n"),
+         StrumentiEsterni::Percorso(path), separator},
+        {}, 30000);
+    if (p.codice != 0) {
+        qWarning("python3 is needed to read the table back: %s", p.errore.constData());
         return {};
     }
     Table rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+    for (const QJsonValue& row : QJsonDocument::fromJson(p.uscita).array()) {
         QStringList cells;
         for (const QJsonValue& c : row.toArray())
             cells.append(c.toString());
@@ -182,21 +180,13 @@ QStringList celleDaXml(const QString& dir, const QString& file, QHash<QString, Q
 // The result of a Python program run on a file, as JSON; null when Python or the module is missing
 // or the program failed.
 QJsonDocument python(const QString& program, const QStringList& args) {
-    // The system's Python first: Debian's python3-openpyxl is installed for it.
-    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty())
-        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        qWarning("python3 is needed to read the export back");
+    const StrumentiEsterni::Esito p = StrumentiEsterni::Esegui(
+        QStringLiteral("python3"), QStringList{QStringLiteral("-c"), program} + args);
+    if (p.codice != 0) {
+        qWarning("python3 is needed to read the export back: %s", p.errore.constData());
         return {};
     }
-    QProcess p;
-    p.start(python, QStringList{QStringLiteral("-c"), program} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        qWarning("python3: %s", p.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput());
+    return QJsonDocument::fromJson(p.uscita);
 }
 
 // A workbook as openpyxl reads it: each sheet's cells typed ["s", text], ["n", number],
@@ -221,7 +211,7 @@ QJsonObject leggiXlsx(const QString& path) {
                    "out['charts'] = [n for n in zipfile.ZipFile(sys.argv[1]).namelist() if "
                    "n.startswith('xl/charts/')]\n"
                    "json.dump(out, sys.stdout)\n"),
-               {path})
+               {StrumentiEsterni::Percorso(path)})
         .object();
 }
 
@@ -465,6 +455,8 @@ private slots:
                  1);
 
         // An output that cannot take the table is an error, not a success.
+        if (*Sistema::DispositivoPieno)
+            QSKIP(Sistema::DispositivoPieno);
         QProcess p;
         p.setWorkingDirectory(m_dir->path());
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
@@ -548,6 +540,8 @@ private slots:
     }
 
     void workbookTypedCellsSummaryAndCodes() {
+        if (*SENZA_OFFICE)
+            QSKIP(SENZA_OFFICE);
         QStringList files;
         for (int n = 0; n < 50; ++n) {
             files << QStringLiteral("DaInviare/Sq%1.VARNO").arg(n, 2, 10, QLatin1Char('0'));
@@ -708,6 +702,8 @@ private slots:
     }
 
     void mapAgainstCs2cs() {
+        if (*SENZA_OFFICE)
+            QSKIP(SENZA_OFFICE);
         struct Caso {
             const char* fuso;
             const char* e;
@@ -746,17 +742,15 @@ private slots:
         QCOMPARE(r.err, rifiuti);
         QCOMPARE(r.status, 1);
 
-        const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
-        const QString cs2cs = QStandardPaths::findExecutable(QStringLiteral("cs2cs"));
-        QVERIFY2(!ogrinfo.isEmpty() && !cs2cs.isEmpty(),
+        QVERIFY2(StrumentiEsterni::Disponibile(QStringLiteral("ogrinfo")) &&
+                     StrumentiEsterni::Disponibile(QStringLiteral("cs2cs")),
                  "ogrinfo (gdal-bin) and cs2cs (proj-bin) are needed");
-        QProcess o;
-        o.start(ogrinfo, {QStringLiteral("-al"), QStringLiteral("-ro"), QStringLiteral("-q"),
-                          path(QStringLiteral("mappa.geojson"))});
-        QVERIFY(o.waitForFinished(60000));
-        QCOMPARE(o.exitCode(), 0);
+        const StrumentiEsterni::Esito o = StrumentiEsterni::Esegui(
+            QStringLiteral("ogrinfo"), {QStringLiteral("-al"), QStringLiteral("-ro"), QStringLiteral("-q"),
+                                        StrumentiEsterni::Percorso(path(QStringLiteral("mappa.geojson")))});
+        QCOMPARE(o.codice, 0);
         // Each feature: its file, then its point.
-        const QString letto = QString::fromUtf8(o.readAllStandardOutput());
+        const QString letto = QString::fromUtf8(o.uscita);
         QVERIFY2(letto.contains(QStringLiteral("esito_significato (String) = Edificio INAGIBILE")),
                  qPrintable(letto));
         QVERIFY2(letto.contains(QStringLiteral("indirizzo (String) = via Roma, 3/4")), qPrintable(letto));
@@ -768,15 +762,15 @@ private slots:
             const QRegularExpressionMatch m = it.next();
             const Caso& caso = casi[m.captured(1)[0].unicode() - u'a'];
             QVERIFY(!caso.motivo);
-            QProcess p;
-            p.start(cs2cs, {QStringLiteral("-d"), QStringLiteral("9"),
-                            QStringLiteral("EPSG:230%1").arg(QLatin1String(caso.fuso)),
-                            QStringLiteral("EPSG:4326")});
-            p.write(QString::fromUtf8(caso.e).trimmed().replace(u',', u'.').toUtf8() + ' ' + caso.n + '\n');
-            p.closeWriteChannel();
-            QVERIFY(p.waitForFinished(30000));
+            const StrumentiEsterni::Esito p = StrumentiEsterni::Esegui(
+                QStringLiteral("cs2cs"),
+                {QStringLiteral("-d"), QStringLiteral("9"),
+                 QStringLiteral("EPSG:230%1").arg(QLatin1String(caso.fuso)), QStringLiteral("EPSG:4326")},
+                QString::fromUtf8(caso.e).trimmed().replace(u',', u'.').toUtf8() + ' ' + caso.n + '\n',
+                30000);
+            QCOMPARE(p.codice, 0);
             // cs2cs answers in the order of EPSG:4326: latitude, then longitude.
-            const QStringList latLon = QString::fromUtf8(p.readAllStandardOutput()).simplified().split(u' ');
+            const QStringList latLon = QString::fromUtf8(p.uscita).simplified().split(u' ');
             const double lat = latLon.value(0).toDouble(), lon = latLon.value(1).toDouble();
             const double x = m.captured(2).toDouble(), y = m.captured(3).toDouble();
             const double metri =
