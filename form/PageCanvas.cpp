@@ -23,7 +23,7 @@ PageCanvas::~PageCanvas() {
 }
 
 QFont PageCanvas::font(Style style, int pixelSize) {
-    QFont f(FormFontFamily());
+    QFont f = FormFont(true);
     int px = 10;
     switch (style) {
     case Plain:
@@ -46,7 +46,6 @@ QFont PageCanvas::font(Style style, int pixelSize) {
         px = 11;
         break;
     }
-    f.setStretch(QFont::SemiCondensed);
     f.setPixelSize(pixelSize > 0 ? pixelSize : px);
     return f;
 }

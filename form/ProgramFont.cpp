@@ -7,11 +7,19 @@ namespace {
 
 // The faces are carried inside the program (see form/CMakeLists.txt), so that every system letters
 // the screen, the paper and the PDF alike: Tahoma regular first, then bold, and DejaVu Sans, the
-// lettering of the printed form's own texts.
+// lettering of the printed form's own texts. The form asks for it semi-condensed: the condensed
+// faces are carried too, or each system would fall back on its own (a condensed face installed on
+// Linux, widths squeezed by the font engine on Windows) and the texts would be set differently.
 constexpr const char* kRegularFace = ":/fonts/tahoma.ttf";
 constexpr const char* kBoldFace = ":/fonts/tahomabd.ttf";
-constexpr const char* kFormFaces[] = {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf",
-                                      ":/fonts/DejaVuSans-Oblique.ttf"};
+constexpr const char* kFormFaces[] = {":/fonts/DejaVuSans.ttf",
+                                      ":/fonts/DejaVuSans-Bold.ttf",
+                                      ":/fonts/DejaVuSans-Oblique.ttf",
+                                      ":/fonts/DejaVuSansCondensed.ttf",
+                                      ":/fonts/DejaVuSansCondensed-Bold.ttf",
+                                      ":/fonts/DejaVuSansCondensed-Oblique.ttf"};
+
+constexpr const char* kCondensedFamily = "DejaVu Sans Condensed";
 
 quint32 bigEndian32(const QByteArray& b, qsizetype at) {
     return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 |
@@ -56,9 +64,17 @@ QByteArray readFace(const char* path, bool bold) {
     return bold ? boldFaceEmboldened(data) : data;
 }
 
+// How the font database names the condensed faces: Linux's and the Windows screen's give them a
+// family of their own, "DejaVu Sans Condensed"; others only file them under "DejaVu Sans" with
+// their width. Asked for by that family, a condensed face must not be squeezed again.
+bool condensedFamilyOfItsOwn = false;
+
 QString loadFaces() {
-    for (const char* face : kFormFaces)
-        QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+    for (const char* face : kFormFaces) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kCondensedFamily)))
+            condensedFamilyOfItsOwn = true;
+    }
     QString family;
     for (const bool bold : {false, true}) {
         const QByteArray data = readFace(bold ? kBoldFace : kRegularFace, bold);
@@ -89,5 +105,20 @@ QFont ProgramFont(int pixelSize, bool bold) {
     QFont f(ProgramFontFamily());
     f.setPixelSize(pixelSize);
     f.setBold(bold);
+    return f;
+}
+
+QFont FormFont(bool condensed) {
+    ProgramFontFamily();
+    QFont f(FormFontFamily());
+    if (condensed && condensedFamilyOfItsOwn) {
+        f.setFamilies({QLatin1String(kCondensedFamily), FormFontFamily()});
+        f.setStretch(QFont::AnyStretch);
+    } else if (condensed) {
+        f.setStretch(QFont::SemiCondensed);
+    }
+    // The advances of the design: a font engine that hints them to whole pixels (Windows does by
+    // default) would set every line to another width.
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }

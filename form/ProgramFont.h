@@ -12,3 +12,6 @@ QString ProgramFontFamily();
 QFont ProgramFont(int pixelSize = 11, bool bold = false);
 // The family of the printed form's own texts (headings, captions, footers).
 QString FormFontFamily();
+// A font of that family to size, semi-condensed when asked (the lettering of the form's pages), set
+// with the advances of its design (no hinting), so that texts take the same width on every system.
+QFont FormFont(bool condensed = false);

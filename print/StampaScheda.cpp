@@ -77,6 +77,7 @@ void StampaScheda::aggiungi(const Dataset& scheda, const QString& nomeFile) {
     const auto carattere = [&](qreal points, bool bold) {
         QFont font = ProgramFont(std::max(1, qRound(points / pointsPerDeviceUnit)), bold);
         font.setStyleStrategy(QFont::PreferNoShaping);
+        font.setHintingPreference(QFont::PreferNoHinting); // the same widths on every system
         return font;
     };
     const QFont titolo = carattere(9, true), corpo = carattere(9, false);
@@ -105,7 +106,7 @@ void StampaScheda::aggiungi(const Dataset& scheda, const QString& nomeFile) {
     const auto piede = [&](int foglio, const QRectF& target) {
         // The footer: file name, sheet number, date of printing.
         p.save();
-        QFont f(FormFontFamily());
+        QFont f = FormFont();
         f.setPixelSize(std::max(1, qRound(2.8 * unitsPerMm)));
         p.setFont(f);
         p.setPen(QColor(40, 40, 40));

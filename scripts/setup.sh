@@ -10,7 +10,7 @@ VARNO_BIN=$VARNO_BUILD/bin
 varno_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n curl
-    fonts-wine fonts-dejavu-core
+    fonts-wine fonts-dejavu-core fonts-dejavu-extra
     libwmf-dev fonts-urw-base35
     libxlsxwriter-dev libproj-dev
     "$@"

@@ -26,7 +26,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../setup.sh" \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
     qt6-base-dev-tools perl wine64 wine zip zstd \
-    fonts-dejavu-core fonts-wine
+    fonts-dejavu-core fonts-dejavu-extra fonts-wine
 varno_install_packages
 
 ROOT=$VARNO_ROOT

@@ -75,6 +75,8 @@ private slots:
         QFont form(FormFontFamily());
         form.setPixelSize(10);
         QCOMPARE(QFontInfo(form).family(), QStringLiteral("DejaVu Sans"));
+        // The form's lettering: the condensed face, not the regular one squeezed by the font engine.
+        QVERIFY(QFontInfo(FormFont(true)).styleName().startsWith(QLatin1String("Condensed")));
         form.setItalic(true);
         QVERIFY(QFontInfo(form).italic());
     }
