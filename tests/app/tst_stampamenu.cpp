@@ -9,6 +9,7 @@
 #include "ui/ExeDir.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -116,8 +117,8 @@ private slots:
         // A saved form: the PDF is proposed beside its file.
         p.fileNames = {QString()}; // cancelled
         w.mnEsportaPdf()->trigger();
-        QCOMPARE(p.proposed.value(1),
-                 CartellaDaInviare(ExeDir()) + QStringLiteral("Sq12_n0007_(05-03-2009).pdf"));
+        QCOMPARE(p.proposed.value(1), QDir::fromNativeSeparators(CartellaDaInviare(ExeDir())) +
+                                          QStringLiteral("Sq12_n0007_(05-03-2009).pdf"));
     }
 
     void printGoesThroughThePrintDialog() {
