@@ -5,7 +5,11 @@
 #include <QString>
 #include <QtGlobal>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #endif
 
@@ -30,6 +34,23 @@ inline constexpr const char* DispositivoSenzaFine = "NUL";
 inline QString NonFile(const QString& folder, const QString& = QString()) {
     return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
 }
+
+// The system's own words for a missing file, and for a path whose folder is missing.
+inline QString Motivo(DWORD err) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, err, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const QString text = QString::fromWCharArray(buffer, int(n)).trimmed();
+    LocalFree(buffer);
+    return text;
+}
+inline QString FileMancante() {
+    return Motivo(ERROR_FILE_NOT_FOUND);
+}
+inline QString CartellaMancante() {
+    return Motivo(ERROR_PATH_NOT_FOUND);
+}
 #else
 inline constexpr const char* CartellaSolaLettura = "";
 inline constexpr const char* Fifo = "";
@@ -46,6 +67,14 @@ inline constexpr const char* DispositivoSenzaFine = "/dev/zero";
 inline QString NonFile(const QString& folder, const QString& name = QStringLiteral("f.Ini")) {
     const QString fifo = folder + u'/' + name;
     return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+}
+
+// The system's own words for a missing file, and for a path whose folder is missing.
+inline QString FileMancante() {
+    return QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+inline QString CartellaMancante() {
+    return FileMancante();
 }
 #endif
 } // namespace Sistema
