@@ -25,7 +25,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # The Linux set-up installs the packages of the host build; the Windows build adds its own.
 source "$HERE/../setup.sh" \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    qt6-base-dev-tools perl wine64 wine zip zstd \
+    qt6-base-dev-tools qt6-translations-l10n perl wine64 wine zip zstd \
     fonts-dejavu-core fonts-wine
 varno_install_packages
 
@@ -133,6 +133,9 @@ for p in "${plugins[@]}" platforms/qoffscreen.dll; do
     mkdir -p "$BIN/$(dirname "$p")"
     cp -u "$QT/plugins/$p" "$BIN/$p"
 done
+# Qt's own texts in Italian (dialogs, buttons), from the host's translations of the same version.
+mkdir -p "$BIN/translations"
+cp -u /usr/share/qt6/translations/qtbase_it.qm "$BIN/translations/"
 # The tests also need the test library and run offscreen.
 [ "$with_tests" -eq 1 ] && cp -u "$QT/bin/Qt6Test.dll" "$BIN/"
 
@@ -143,6 +146,7 @@ stage=$WBUILD/zip/VARNO
 rm -rf "$WBUILD/zip"
 mkdir -p "$stage/DaInviare" "$stage/Inviati" "$stage/Licenze"
 cp "$BIN/varno.exe" "$BIN/varnotool.exe" "${runtime[@]}" "$stage/"
+cp -r "$BIN/translations" "$stage/"
 for p in "${plugins[@]}"; do
     mkdir -p "$stage/$(dirname "$p")"
     cp "$QT/plugins/$p" "$stage/$p"
