@@ -28,6 +28,10 @@ inline constexpr const char* PermessiPosix = "Windows keeps no group and other p
 inline constexpr const char* MaiuscoleDistinte =
     "Windows folders cannot hold two names that differ only in case";
 
+inline constexpr const char* LetteringDiverso =
+    "the reference pictures were lettered by FreeType with fontconfig's light hinting; Windows letters "
+    "the same faces with hinting of its own, a pixel narrower here and there";
+
 inline constexpr const char* DispositivoSenzaFine = "NUL";
 
 // Something that is not a file under a name a writer or a reader may be given: the NUL device.
@@ -59,6 +63,8 @@ inline constexpr const char* CollegamentiSimbolici = "";
 inline constexpr const char* DispositivoPieno = "";
 inline constexpr const char* PermessiPosix = "";
 inline constexpr const char* MaiuscoleDistinte = "";
+
+inline constexpr const char* LetteringDiverso = "";
 
 inline constexpr const char* DispositivoSenzaFine = "/dev/zero";
 
