@@ -5,9 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
+#ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -35,26 +33,16 @@ inline constexpr const char* LetteringDiverso =
 inline constexpr const char* DispositivoSenzaFine = "NUL";
 
 // Something that is not a file under a name a writer or a reader may be given: the NUL device.
-inline QString NonFile(const QString& folder, const QString& = QString()) {
-    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
+// With the extension of the name asked for: "NUL.png" is the NUL device too.
+inline QString NonFile(const QString& folder, const QString& name = QString()) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL") + (dot < 0 ? QString() : name.mid(dot)));
 }
 
-// The system's own words for a missing file, and for a path whose folder is missing.
-inline QString Motivo(DWORD err) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    const QString text = QString::fromWCharArray(buffer, int(n)).trimmed();
-    LocalFree(buffer);
-    return text;
-}
-inline QString FileMancante() {
-    return Motivo(ERROR_FILE_NOT_FOUND);
-}
-inline QString CartellaMancante() {
-    return Motivo(ERROR_PATH_NOT_FOUND);
-}
+// The system's own words for a missing file, and for a path whose folder is missing
+// (SistemaWindows.cpp: the Windows header is kept out of the tests).
+QString FileMancante();
+QString CartellaMancante();
 #else
 inline constexpr const char* CartellaSolaLettura = "";
 inline constexpr const char* Fifo = "";
