@@ -24,6 +24,9 @@ PageCanvas::~PageCanvas() {
 
 QFont PageCanvas::font(Style style, int pixelSize) {
     QFont f(FormFontFamily());
+    // Letters at the face's own widths, as the PDF and the printer set them: a system's hinting
+    // then changes neither where a line ends nor how the PDF's text copies out.
+    f.setHintingPreference(QFont::PreferNoHinting);
     int px = 10;
     switch (style) {
     case Plain:
