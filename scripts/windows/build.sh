@@ -99,7 +99,11 @@ build_qt() {
     echo "Qt for Windows built in $(((SECONDS - t0) / 60)) minutes: $QT"
 }
 
-mkdir -p "$CACHE"
+# The cache lies outside the checkout, where a user may not write without the administrator.
+if ! mkdir -p "$CACHE" 2>/dev/null || [ ! -w "$CACHE" ]; then
+    as_root mkdir -p "$CACHE"
+    as_root chown "$(id -u):$(id -g)" "$CACHE"
+fi
 (
     # One build of a given Qt at a time; a second run waits and then reuses it.
     flock 9
