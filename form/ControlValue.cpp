@@ -189,15 +189,21 @@ void drawText(QPainter& p, const ControlDef& def, const Field* f) {
         return;
     const FittedText fitted = fitText(t.text, t.area, t.multiLine, smallestFor(pointsPerUnit(p)));
     const QFontMetricsF fm(fitted.font);
+    // The letters are set at eight times their size and drawn scaled down: a system that rounds
+    // each letter's width to whole pixels (Windows) then places them where the face's own widths
+    // put them, so the PDF's text copies out as typed, with no space between letters.
+    constexpr qreal kIngrandimento = 8;
+    QFont grande = fitted.font;
+    grande.setPixelSize(int(fitted.font.pixelSize() * kIngrandimento));
     p.save();
     p.translate(t.area.topLeft());
-    p.scale(fitted.scale * fitted.squeeze, fitted.scale);
-    p.setFont(fitted.font);
+    p.scale(fitted.scale * fitted.squeeze / kIngrandimento, fitted.scale / kIngrandimento);
+    p.setFont(grande);
     p.setPen(kValueInk);
     const qreal height = t.area.height() / fitted.scale;
     qreal y = t.top ? fm.ascent() : (height - fm.ascent() - fm.descent()) / 2 + fm.ascent();
     for (const QString& line : fitted.lines) {
-        p.drawText(QPointF(0, y), line);
+        p.drawText(QPointF(0, y * kIngrandimento), line);
         y += fm.lineSpacing();
     }
     p.restore();

@@ -96,8 +96,9 @@ private slots:
         w.mnEsportaPdf()->trigger();
         QCOMPARE(p.shown.size(), 0);
         // A new form: the name Save would give, among the documents.
-        QCOMPARE(p.proposed, QStringList{QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                         QStringLiteral("/Sq12_n0007_(05-03-2009).pdf")});
+        QCOMPARE(p.proposed, QStringList{QDir::toNativeSeparators(
+                                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                 QStringLiteral("/Sq12_n0007_(05-03-2009).pdf"))});
         QCOMPARE(pdf::pages(out), 3);
         const QStringList pages = pdf::texts(out);
         QVERIFY(pages.value(0).contains(QStringLiteral("Paganica là")));
@@ -117,8 +118,8 @@ private slots:
         // A saved form: the PDF is proposed beside its file.
         p.fileNames = {QString()}; // cancelled
         w.mnEsportaPdf()->trigger();
-        QCOMPARE(p.proposed.value(1), QDir::fromNativeSeparators(CartellaDaInviare(ExeDir())) +
-                                          QStringLiteral("Sq12_n0007_(05-03-2009).pdf"));
+        QCOMPARE(p.proposed.value(1),
+                 CartellaDaInviare(ExeDir()) + QStringLiteral("Sq12_n0007_(05-03-2009).pdf"));
     }
 
     void printGoesThroughThePrintDialog() {

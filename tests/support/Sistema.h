@@ -1,14 +1,13 @@
 #pragma once
 
-#include "record/Piattaforma.h"
-
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <QtGlobal>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #endif
 
@@ -30,9 +29,16 @@ inline constexpr const char* MaiuscoleDistinte =
 inline constexpr const char* DispositivoSenzaFine = "NUL";
 
 // Something that is not a file under a name a writer or a reader may be given: the NUL device.
-inline QString NonFile(const QString& folder, const QString& = QString()) {
-    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
+// With the extension of the name asked for: "NUL.png" is the NUL device too.
+inline QString NonFile(const QString& folder, const QString& name = QString()) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL") + (dot < 0 ? QString() : name.mid(dot)));
 }
+
+// The system's own words for a missing file, and for a path whose folder is missing
+// (SistemaWindows.cpp: the Windows header is kept out of the tests).
+QString FileMancante();
+QString CartellaMancante();
 #else
 inline constexpr const char* CartellaSolaLettura = "";
 inline constexpr const char* Fifo = "";
@@ -50,15 +56,14 @@ inline QString NonFile(const QString& folder, const QString& name = QStringLiter
     const QString fifo = folder + u'/' + name;
     return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
 }
+
+// The system's own words for a missing file, and for a path whose folder is missing.
+inline QString FileMancante() {
+    return QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+inline QString CartellaMancante() {
+    return FileMancante();
+}
 #endif
 
-// The reason this system gives for a file that does not exist ("No such file or directory" on
-// Linux, "File not found." under wine), as the file layer reports it.
-inline QString MotivoFileMancante() {
-    QTemporaryDir dir;
-    QByteArray bytes;
-    QString motivo;
-    Piattaforma::LeggiFile(dir.filePath(QStringLiteral("manca")), &bytes, &motivo);
-    return motivo;
-}
 } // namespace Sistema

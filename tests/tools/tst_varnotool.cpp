@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(r.out, "ok.VARNO: OK\n"
                         "empty.VARNO: Missing data provider or data packet\n"
                         "none.VARNO: Cannot open file \"none.VARNO\". " +
-                            Sistema::MotivoFileMancante().toUtf8() + '\n');
+                            Sistema::FileMancante().toUtf8() + '\n');
     }
 
     // A full disk fails the command and leaves an earlier file as it was.
@@ -145,8 +145,7 @@ private slots:
         Run r = varnotool({QStringLiteral("to-xml"), QStringLiteral("missing.VARNO")}, m_dir.path());
         QCOMPARE(r.status, 1);
         QVERIFY(r.out.isEmpty());
-        QCOMPARE(r.err,
-                 "Cannot open file \"missing.VARNO\". " + Sistema::MotivoFileMancante().toUtf8() + '\n');
+        QCOMPARE(r.err, "Cannot open file \"missing.VARNO\". " + Sistema::FileMancante().toUtf8() + '\n');
         r = varnotool({QStringLiteral("new"), QStringLiteral("--date"), QStringLiteral("2009-02-30"),
                        QStringLiteral("x.VARNO")},
                       m_dir.path());
