@@ -765,6 +765,7 @@ void TWinMain::EsportaPdf() {
         proposto = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + base +
                    QStringLiteral(".pdf");
     }
+    proposto = QDir::toNativeSeparators(proposto); // as the system's dialogs show paths
     const QString percorso = CurrentPrompter()->saveFileNameAt(this, QStringLiteral("Esporta PDF"),
                                                                QStringLiteral("Documenti PDF (*.pdf)"),
                                                                QStringLiteral("pdf"), proposto);

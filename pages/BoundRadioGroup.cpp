@@ -18,6 +18,9 @@
 namespace {
 // Captions beside their buttons stand closer to them than the toolkit's spacing, as on the
 // printed form, so that a long caption ends clear of the next button of its row.
+// Pixels between the end of a caption and the next button in its row, at zoom 1.
+constexpr int kAriaDidascalia = 6;
+
 class CaptionStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
@@ -96,7 +99,22 @@ void BoundRadioGroup::placeButtons() {
     for (int i = 0; i < m_buttons.size(); ++i) {
         const QRect cell = RadioCell(l, size(), i);
         QRadioButton* b = m_buttons[i];
-        const QSize hint = b->sizeHint();
+        QSize hint = b->sizeHint();
+        // A caption wider than its cell (a system whose lettering runs wider) is narrowed until it
+        // clears the next button by a few pixels, rather than cut.
+        const int aria = int(std::lround(kAriaDidascalia * m_zoom));
+        if (!b->text().isEmpty() && (hint.width() + aria > cell.width() || b->font().stretch() != 0)) {
+            QFont font = ProgramFont(ZoomPagina::PixelFont(11, m_zoom), m_bold);
+            b->setFont(font);
+            hint = b->sizeHint();
+            const int testo = b->fontMetrics().horizontalAdvance(b->text());
+            const int spazio = cell.width() - aria - (hint.width() - testo);
+            if (testo > spazio && spazio > 0) {
+                font.setStretch(std::max(75, 100 * spazio / testo));
+                b->setFont(font);
+                hint = b->sizeHint();
+            }
+        }
         const int w = std::min(hint.width(), cell.width());
         const int h = std::min(hint.height(), cell.height());
         // The button's circle on the paper form's circle: the indicator's centre as near the

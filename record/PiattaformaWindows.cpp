@@ -103,6 +103,21 @@ QString cartellaDi(const QString& path) {
     return i < 0 ? QStringLiteral(".") : path.left(i);
 }
 
+// Moves a file over another in one step, made durable before it returns. A file that another
+// program holds open for a moment (a virus scanner, an indexer, a viewer) refuses the move; the
+// move is tried again for about a second before the refusal is given.
+bool sostituisciNome(const std::wstring& da, const std::wstring& a) {
+    for (int tentativo = 0;; ++tentativo) {
+        if (MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD err = GetLastError();
+        if (tentativo == 10 ||
+            (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION))
+            return false;
+        Sleep(100);
+    }
+}
+
 } // namespace
 
 namespace Piattaforma {
@@ -198,8 +213,7 @@ bool FileSostituto::sostituisci(QString* motivo) {
     }
     SetFileAttributesW(d->temporaneo.c_str(), FILE_ATTRIBUTE_NORMAL);
     // The move replaces the earlier file in one step, and returns only once it is on the disk.
-    if (!MoveFileExW(d->temporaneo.c_str(), d->bersaglio.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!sostituisciNome(d->temporaneo, d->bersaglio)) {
         const DWORD err = GetLastError();
         scarta();
         return fallito(motivo, err);
@@ -377,8 +391,7 @@ Elenco ElencaFile(const QString& cartella, const QString& desinenza, QStringList
 }
 
 Spostamento Sposta(const QString& da, const QString& a, QString* motivo) {
-    if (MoveFileExW(nativo(da).c_str(), nativo(a).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (sostituisciNome(nativo(da), nativo(a)))
         return Spostamento::Spostato;
     const DWORD err = GetLastError();
     if (err == ERROR_NOT_SAME_DEVICE)

@@ -33,14 +33,19 @@ void RipristinaCursore() {
 }
 
 bool CaricaTraduzioniQt() {
+    // Beside the program where it is installed with its libraries (the Windows folder), otherwise
+    // where the system keeps Qt's translations.
     auto* qt = new QTranslator(QCoreApplication::instance());
-    if (!qt->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qt"), QStringLiteral("_"),
-                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete qt;
-        return false;
+    const QLocale italiano(QLocale::Italian, QLocale::Italy);
+    for (const QString& cartella : {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (qt->load(italiano, QStringLiteral("qtbase"), QStringLiteral("_"), cartella)) {
+            QCoreApplication::installTranslator(qt);
+            return true;
+        }
     }
-    QCoreApplication::installTranslator(qt);
-    return true;
+    delete qt;
+    return false;
 }
 
 void ImpostaLocale() {

@@ -3,6 +3,8 @@
 #
 #   scripts/windows/build.sh            Qt for Windows (once), VARNO, the zip
 #   scripts/windows/build.sh --qt-only  only Qt for Windows
+#   scripts/windows/build.sh --fetch    only the packages and Qt's source (what needs apt), so that
+#                                       --qt-only can then run beside other work
 #   scripts/windows/build.sh --tests    also the test programs (run them with scripts/windows/test.sh),
 #                                       and the local server for the Linux host in build/, which the
 #                                       send test under wine starts
@@ -14,12 +16,14 @@
 set -euo pipefail
 
 qt_only=0
+fetch_only=0
 with_tests=0
 for a in "$@"; do
     case $a in
     --qt-only) qt_only=1 ;;
+    --fetch) fetch_only=1 ;;
     --tests) with_tests=1 ;;
-    *) echo "uso: $0 [--qt-only] [--tests]" >&2; exit 2 ;;
+    *) echo "uso: $0 [--qt-only | --fetch] [--tests]" >&2; exit 2 ;;
     esac
 done
 
@@ -27,7 +31,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # The Linux set-up installs the packages of the host build; the Windows build adds its own.
 source "$HERE/../setup.sh" \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    qt6-base-dev-tools perl wine64 wine zip zstd \
+    qt6-base-dev-tools qt6-translations-l10n perl wine64 wine zip zstd \
     fonts-dejavu-core fonts-wine openssl
 varno_install_packages
 
@@ -45,7 +49,9 @@ key="qt6-base_${qt_version}__mingw_${mingw_version}"
 key=${key//[^A-Za-z0-9._-]/_}
 QT=$CACHE/$key/qt
 
-build_qt() {
+WORK=$CACHE/$key/work
+
+fetch_qt_source() {
     # The host tools (moc, rcc, uic) are the host Qt's, so the source is the same version.
     if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
         echo "Adding the Debian source archive to apt"
@@ -58,16 +64,19 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
         as_root apt-get update -qq
     fi
-    local work=$CACHE/$key/work
-    local src
-    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null | head -n1)
-    # A build that was stopped half way goes on where it stopped; anything else starts afresh.
-    if [ -z "$src" ] || [ ! -f "$work/build/build.ninja" ]; then
-        rm -rf "$work"
-        mkdir -p "$work"
-        (cd "$work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
-        src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    # A source already unpacked (a build stopped half way goes on where it stopped) is kept.
+    if [ -z "$(find "$WORK" -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null | head -n1)" ]; then
+        rm -rf "$WORK"
+        mkdir -p "$WORK"
+        (cd "$WORK" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
     fi
+}
+
+build_qt() {
+    local work=$WORK
+    fetch_qt_source
+    local src
+    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
     cp "$HERE/mingw64.cmake" "$CACHE/$key/mingw64.cmake"
     local t0=$SECONDS
     [ -f "$work/build/build.ninja" ] || cmake -S "$src" -B "$work/build" -G Ninja \
@@ -85,7 +94,7 @@ SRC
         -DFEATURE_jpeg=ON -DFEATURE_gif=ON -DFEATURE_ico=ON -DFEATURE_png=ON \
         -DFEATURE_printsupport=ON -DFEATURE_network=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
         -DFEATURE_schannel=ON
-    nice -n 5 cmake --build "$work/build" --parallel "$JOBS"
+    nice -n "${VARNO_WIN_NICE:-5}" cmake --build "$work/build" --parallel "$JOBS"
     cmake --install "$work/build" >/dev/null
     touch "$CACHE/$key/complete"
     rm -rf "$work"
@@ -96,13 +105,15 @@ mkdir -p "$CACHE"
 (
     # One build of a given Qt at a time; a second run waits and then reuses it.
     flock 9
-    if [ ! -e "$CACHE/$key/complete" ]; then
+    if [ "$fetch_only" -eq 1 ]; then
+        [ -e "$CACHE/$key/complete" ] || fetch_qt_source
+    elif [ ! -e "$CACHE/$key/complete" ]; then
         build_qt
     else
         echo "Qt for Windows: $QT"
     fi
 ) 9>"$CACHE/$key.lock"
-[ "$qt_only" -eq 1 ] && exit 0
+[ "$qt_only" -eq 1 ] || [ "$fetch_only" -eq 1 ] && exit 0
 
 # VARNO for Windows, with the test programs when asked.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache}
@@ -144,6 +155,9 @@ for p in "${plugins[@]}" platforms/qoffscreen.dll; do
     mkdir -p "$BIN/$(dirname "$p")"
     cp -u "$QT/plugins/$p" "$BIN/$p"
 done
+# Qt's own texts in Italian (dialogs, buttons), from the host's translations of the same version.
+mkdir -p "$BIN/translations"
+cp -u /usr/share/qt6/translations/qtbase_it.qm "$BIN/translations/"
 # The tests also need the test library and run offscreen.
 [ "$with_tests" -eq 1 ] && cp -u "$QT/bin/Qt6Test.dll" "$BIN/"
 
@@ -154,6 +168,7 @@ stage=$WBUILD/zip/VARNO
 rm -rf "$WBUILD/zip"
 mkdir -p "$stage/DaInviare" "$stage/Inviati" "$stage/Licenze"
 cp "$BIN/varno.exe" "$BIN/varnotool.exe" "${runtime[@]}" "$stage/"
+cp -r "$BIN/translations" "$stage/"
 for p in "${plugins[@]}"; do
     mkdir -p "$stage/$(dirname "$p")"
     cp "$QT/plugins/$p" "$stage/$p"

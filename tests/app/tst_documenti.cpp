@@ -231,9 +231,11 @@ private slots:
         QVERIFY(!w.SalvaScheda());
         QCOMPARE(p.shown.last().text, kOverwrite);
         QCOMPARE(p.shown.last().flags & 0xFF, 36);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
         QVERIFY(w.TblScheda()->changeCount() > 0);
         // Yes writes it; the number is advanced only once, for the new form.
         p.answers = {MB::IdYes};

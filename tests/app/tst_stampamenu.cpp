@@ -9,6 +9,7 @@
 #include "ui/ExeDir.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,8 +96,9 @@ private slots:
         w.mnEsportaPdf()->trigger();
         QCOMPARE(p.shown.size(), 0);
         // A new form: the name Save would give, among the documents.
-        QCOMPARE(p.proposed, QStringList{QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                         QStringLiteral("/Sq12_n0007_(05-03-2009).pdf")});
+        QCOMPARE(p.proposed, QStringList{QDir::toNativeSeparators(
+                                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                 QStringLiteral("/Sq12_n0007_(05-03-2009).pdf"))});
         QCOMPARE(pdf::pages(out), 3);
         const QStringList pages = pdf::texts(out);
         QVERIFY(pages.value(0).contains(QStringLiteral("Paganica là")));

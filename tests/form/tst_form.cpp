@@ -5,6 +5,7 @@
 #include "pages/WPagina2.h"
 #include "print/StampaScheda.h"
 #include "tests/print/PdfTools.h"
+#include "tests/support/Sistema.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -83,6 +84,18 @@ private slots:
     // committed JPEG files: parts of those pictures are the references. At another scale and
     // ratio the picture has the pixels of both, and is painted once.
     void pagePictureAtAnyScale() {
+        const QPixmap large = PagePicture(1, 1.5, 2.0);
+        QCOMPARE(large.size(), QSize(2700, 3858));
+        QCOMPARE(large.devicePixelRatio(), 2.0);
+        QCOMPARE(large.deviceIndependentSize().toSize(), QSize(1350, 1929));
+        QCOMPARE(PagePicture(1, 1.5, 2.0).cacheKey(), large.cacheKey());
+        // A stroke of the page is a stroke at every scale: the frame of section 1 (x 4 at scale 1)
+        // is dark three device pixels in at scale 1.5 and ratio 2.
+        const QImage img = large.toImage();
+        QVERIFY(dark(img, 4 * 3 + 1, 300 * 3) || dark(img, 4 * 3 + 2, 300 * 3));
+
+        if (*Sistema::LetteringDiverso)
+            QSKIP(Sistema::LetteringDiverso);
         const QDir references(QStringLiteral(REFERENCE_DIR));
         const QStringList names = references.entryList({QStringLiteral("pagina*.png")});
         QCOMPARE(names.size(), 3);
@@ -99,16 +112,6 @@ private slots:
                 d.mean < 3 && d.worstBlock <= 40,
                 qPrintable(QStringLiteral("%1: mean %2, block %3").arg(name).arg(d.mean).arg(d.worstBlock)));
         }
-
-        const QPixmap large = PagePicture(1, 1.5, 2.0);
-        QCOMPARE(large.size(), QSize(2700, 3858));
-        QCOMPARE(large.devicePixelRatio(), 2.0);
-        QCOMPARE(large.deviceIndependentSize().toSize(), QSize(1350, 1929));
-        QCOMPARE(PagePicture(1, 1.5, 2.0).cacheKey(), large.cacheKey());
-        // A stroke of the page is a stroke at every scale: the frame of section 1 (x 4 at scale 1)
-        // is dark three device pixels in at scale 1.5 and ratio 2.
-        const QImage img = large.toImage();
-        QVERIFY(dark(img, 4 * 3 + 1, 300 * 3) || dark(img, 4 * 3 + 2, 300 * 3));
     }
 
     // One change of a page table, three outcomes: a check box of page 2 moved to a blank place

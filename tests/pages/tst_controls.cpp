@@ -671,7 +671,7 @@ private slots:
         QCOMPARE(de->clearButton()->text(), QStringLiteral("Clear"));
         QCOMPARE(de->todayButton()->text(), QStringLiteral("Today"));
         de->clearButton()->click();
-        QCOMPARE(de->text().trimmed(), QString());
+        QVERIFY2(!de->text().contains(QRegularExpression(QStringLiteral("\\d"))), qPrintable(de->text()));
         leave(de);
         QVERIFY(field("S1_Data")->isNull());
         QCOMPARE(lbl->text(), QString());

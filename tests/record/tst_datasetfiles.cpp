@@ -346,11 +346,12 @@ private slots:
     void fileErrors() {
         auto ds = formDataset();
         const QString missing = path("nowhere/x.VARNO");
+        const QString shown = QDir::toNativeSeparators(missing);
         QCOMPARE(loadError(*ds, missing),
-                 QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(shown, Sistema::CartellaMancante()));
         newForm(*ds);
         QCOMPARE(saveError(*ds, missing),
-                 QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(missing));
+                 QStringLiteral("Cannot create file \"%1\". %2").arg(shown, Sistema::CartellaMancante()));
         QVERIFY(!QFile::exists(missing));
     }
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace {
@@ -40,6 +43,28 @@ private slots:
         QVERIFY(SafeFile::replace(path, "second, longer"));
         QCOMPARE(readAll(path), QByteArray("second, longer"));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("a.VARNO")});
+        {
+            // A reader holding the file for a moment (on Windows it bars the replacement while it
+            // holds it) delays the replacement; one that never lets go makes it fail, and the
+            // file stays as it was.
+            QFile reader(path);
+            QVERIFY(reader.open(QIODevice::ReadOnly));
+            std::thread chiude([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                reader.close();
+            });
+            const bool ok = SafeFile::replace(path, "third");
+            chiude.join();
+            QVERIFY(ok);
+            QCOMPARE(readAll(path), QByteArray("third"));
+            QVERIFY(reader.open(QIODevice::ReadOnly));
+            QString reason;
+            const bool tenuto = SafeFile::replace(path, "fourth", &reason);
+            reader.close();
+            QCOMPARE(readAll(path), tenuto ? QByteArray("fourth") : QByteArray("third"));
+            QVERIFY(tenuto || !reason.isEmpty());
+            QVERIFY(SafeFile::replace(path, "second, longer"));
+        }
         if (*Sistema::PermessiPosix)
             QSKIP(Sistema::PermessiPosix);
         QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),

@@ -10,13 +10,15 @@ struct EsitoFiglio {
     QByteArray uscita;
 };
 
-// Runs lavoro in a forked child: it fills the bytes to send back and returns the child's exit
+// Runs lavoro in a child process: it fills the bytes to send back and returns the child's exit
 // code. Empty when the child could not be made, could not send its bytes, or did not exit.
-// The child is a copy of the test at that point (its folders, its objects), which only fork gives;
-// where the system has no fork, MotivoSenzaFigli() says so and the test is skipped.
+// On POSIX systems the child is a fork, a copy of the test at that point (its folders, its
+// objects). Windows has no fork: the child is the test program run again on the same test
+// function, which does the same steps up to the call but has folders of its own.
 std::optional<EsitoFiglio> InUnFiglio(const std::function<int(QByteArray& uscita)>& lavoro);
 
-// Empty where InUnFiglio can run work, otherwise why not.
+// Empty where the child is a copy of the test's own state, otherwise why not (a test whose work
+// must see the parent's folders is skipped there).
 const char* MotivoSenzaFigli();
 
 // Running as the superuser, who reads and writes everywhere (never on Windows).

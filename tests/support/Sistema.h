@@ -6,6 +6,8 @@
 #include <QtGlobal>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #endif
 
@@ -24,12 +26,23 @@ inline constexpr const char* PermessiPosix = "Windows keeps no group and other p
 inline constexpr const char* MaiuscoleDistinte =
     "Windows folders cannot hold two names that differ only in case";
 
+inline constexpr const char* LetteringDiverso =
+    "the reference pictures were lettered by FreeType with fontconfig's light hinting; Windows letters "
+    "the same faces with hinting of its own, a pixel narrower here and there";
+
 inline constexpr const char* DispositivoSenzaFine = "NUL";
 
 // Something that is not a file under a name a writer or a reader may be given: the NUL device.
-inline QString NonFile(const QString& folder, const QString& = QString()) {
-    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL"));
+// With the extension of the name asked for: "NUL.png" is the NUL device too.
+inline QString NonFile(const QString& folder, const QString& name = QString()) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return QDir::toNativeSeparators(folder + QStringLiteral("/NUL") + (dot < 0 ? QString() : name.mid(dot)));
 }
+
+// The system's own words for a missing file, and for a path whose folder is missing
+// (SistemaWindows.cpp: the Windows header is kept out of the tests).
+QString FileMancante();
+QString CartellaMancante();
 #else
 inline constexpr const char* CartellaSolaLettura = "";
 inline constexpr const char* Fifo = "";
@@ -39,6 +52,8 @@ inline constexpr const char* DispositivoPieno = "";
 inline constexpr const char* PermessiPosix = "";
 inline constexpr const char* MaiuscoleDistinte = "";
 
+inline constexpr const char* LetteringDiverso = "";
+
 inline constexpr const char* DispositivoSenzaFine = "/dev/zero";
 
 // Something that is not a file under a name a writer or a reader may be given: a FIFO made in the
@@ -46,6 +61,14 @@ inline constexpr const char* DispositivoSenzaFine = "/dev/zero";
 inline QString NonFile(const QString& folder, const QString& name = QStringLiteral("f.Ini")) {
     const QString fifo = folder + u'/' + name;
     return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+}
+
+// The system's own words for a missing file, and for a path whose folder is missing.
+inline QString FileMancante() {
+    return QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+inline QString CartellaMancante() {
+    return FileMancante();
 }
 #endif
 } // namespace Sistema
