@@ -3,6 +3,7 @@
 #include "record/VarnoError.h"
 #include "tests/support/DiscoPieno.h"
 #include "tools/varno-server/ServizioSchede.h"
+#include "tools/varno-server/XmlAPezzi.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
 #include <QDir>
@@ -125,6 +126,7 @@ class TstVarnoServer : public QObject {
     Q_OBJECT
 private slots:
     void keepsFormsAndAnswersExists();
+    void longFormsStoredWhole();
     void refusesWhatItCannotTake();
     void fileNamesStayInTheFolder();
     void fullFolderIsAFault_data();
@@ -382,6 +384,47 @@ void TstVarnoServer::keepsFormsAndAnswersExists() {
     QVERIFY2(contiene(r, "<return xsi:type=\"xsd:boolean\">true</return>"), r.corpo.constData());
 }
 
+// A long form is read in pieces: whatever falls where a piece ends (a reference, a character of
+// several bytes, a line end, "]]"), the file holds the text whole, in Windows-1252 or, when the
+// text does not fit it, in UTF-8; the same when the form's text comes as CDATA.
+void TstVarnoServer::longFormsStoredWhole() {
+    QTemporaryDir dir;
+    ServizioSchede servizio(dir.path());
+    const QString file = dir.filePath(QStringLiteral("SqL1_n1_(23-04-2009).xml"));
+    const QString giro = QStringLiteral("ab\r\n]]&<>\"\u00e8\u20ac;x");
+    for (const QString& extra : {QString(), QStringLiteral("\u0142\U0001F600")}) {
+        QString note;
+        for (int i = 0; note.size() < 300000; ++i)
+            note += giro.left(i % giro.size() + 1) + extra;
+        note += QStringLiteral("x\r\n").repeated(100000); // a line end at every place a piece may end
+        // A photograph before the key, the text after the packet (the server reads up to the key).
+        QString testo =
+            scheda(QStringLiteral("L1"), QStringLiteral("1"), QStringLiteral("20090423"), QString()) + note;
+        testo.replace(QStringLiteral("IdScheda=\"1\""),
+                      QStringLiteral("IdScheda=\"1\" S9_Foto=\"%1\"").arg(QString(200000, u'Q')));
+        QByteArray cdata = RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("@"),
+                                               true, QString());
+        cdata.replace(">@<", "><![CDATA[" + testo.toUtf8() + "]]><");
+        const auto registrato = [&](const QString& t) {
+            return extra.isEmpty() ? Cp1252::encode(t) : t.toUtf8();
+        };
+        QString normalizzato = testo; // in CDATA every line end is read as a line feed
+        normalizzato.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        const struct {
+            QByteArray richiesta, atteso;
+        } casi[] = {
+            {RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), testo, true, QString()),
+             registrato(testo)},
+            {cdata, registrato(normalizzato)},
+        };
+        for (const auto& c : casi) {
+            const ServizioSchede::Risposta r = servizio.rispondi(c.richiesta);
+            QVERIFY2(r.stato == 200, r.corpo.left(400).constData());
+            QVERIFY(leggi(file) == c.atteso);
+        }
+    }
+}
+
 void TstVarnoServer::refusesWhatItCannotTake() {
     QTemporaryDir dir;
     ServizioSchede servizio(dir.path());
@@ -402,6 +445,11 @@ void TstVarnoServer::refusesWhatItCannotTake() {
                              QStringLiteral("<DATAPACKET><ROWDATA>"), false, QString()),
          "Scheda non leggibile"},
         {"<html/>", "Richiesta senza busta SOAP"},
+        // "]]>" may not stand in a text, also where a piece of a long text ends
+        {RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("@"), false, QString())
+             .replace(">@<",
+                      ">" + QByteArray(XmlAPezzi::kPezzo - 2, 'a') + "]]>" + QByteArray(100, 'a') + "<"),
+         "Richiesta non leggibile: "},
         {"non XML", "Richiesta"},
     };
     for (const Caso& c : casi) {

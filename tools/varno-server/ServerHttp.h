@@ -24,8 +24,9 @@ public:
         int stato = 200;
         QByteArray corpo;
     };
-    // Answers the body of a POST to the service path.
-    using Gestore = std::function<Risposta(const QByteArray& corpo)>;
+    // Answers the body of a POST to the service path; the body is handed over, so the handler
+    // can let it go while it works.
+    using Gestore = std::function<Risposta(QByteArray corpo)>;
     // The body (a SOAP fault) of an answer refusing a request, from the reason in Italian.
     using Rifiuto = std::function<QByteArray(const QString& motivo)>;
 
