@@ -138,6 +138,7 @@ private slots:
     void bigBodyRefusedUnread();
     void noLockOut_data();
     void noLockOut();
+    void pausesWhenOutOfDescriptors();
 };
 
 // What a SOAP 1.1 client notices: headers it must understand, a DTD, a SOAP 1.2 envelope, values
@@ -334,6 +335,48 @@ void TstVarnoServer::noLockOut() {
     while (aperte() > 0 && attesa.elapsed() < 10000)
         QTest::qWait(200);
     QCOMPARE(aperte(), 0);
+}
+
+// Out of descriptors with no connection to close, the server stops accepting for a moment instead
+// of spinning on the peer that waits; with descriptors again the peer is served.
+void TstVarnoServer::pausesWhenOutOfDescriptors() {
+    if (kSanitized)
+        QSKIP("a sanitized server cannot run out of descriptors");
+    ServerVero server;
+    QVERIFY(server.porta);
+    const pid_t pid = pid_t(server.processo.processId());
+    rlimit prima{};
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, nullptr, &prima) == 0);
+    // The limit at the lowest free descriptor: not one more can be opened (and the ones open stay
+    // within the limit, which the event loop's poll needs).
+    const QStringList aperti =
+        QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System);
+    rlim_t libero = 0;
+    while (aperti.contains(QString::number(libero)))
+        ++libero;
+    const rlimit nessuno{libero, prima.rlim_max};
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &nessuno, nullptr) == 0);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.porta);
+    QVERIFY(s.waitForConnected(5000)); // by the system, in the queue the server cannot take from
+    QTest::qWait(200);
+    const auto cpu = [&] {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> campi =
+            f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+        return campi.value(13).toLongLong() + campi.value(14).toLongLong(); // user + system ticks
+    };
+    const qint64 cpuPrima = cpu();
+    QTest::qWait(1000);
+    // A spinning server takes most of a processor, ten times this even on a busy machine.
+    QVERIFY2(cpu() - cpuPrima < 15, qPrintable(QString::number(cpu() - cpuPrima)));
+
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &prima, nullptr) == 0);
+    const QByteArray form = RichiestaSendScheda(
+        QStringLiteral("u"), QStringLiteral("p"),
+        scheda(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("20090423"), QString()), false,
+        QString());
+    QVERIFY(scambio(s, testa(form.size()) + form, 3000).startsWith("HTTP/1.1 200 "));
 }
 
 void TstVarnoServer::keepsFormsAndAnswersExists() {
