@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <memory>
 #include <sys/resource.h>
 
@@ -466,6 +467,16 @@ void TstVarnoServer::longFormsStoredWhole() {
             QVERIFY(leggi(file) == c.atteso);
         }
     }
+    // A fault past the joints names the place in the body as sent, as a plain reader does.
+    const QByteArray rotta =
+        RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("@"), false, QString())
+            .replace(">@<", ">" + QByteArray(300000, 'a') + "&nessuna;<");
+    QXmlStreamReader piano(rotta);
+    while (!piano.atEnd())
+        piano.readNext();
+    const QByteArray luogo =
+        QStringLiteral("(riga %1, colonna %2)").arg(piano.lineNumber()).arg(piano.columnNumber()).toUtf8();
+    QVERIFY2(servizio.rispondi(rotta).corpo.contains(luogo), luogo.constData());
 }
 
 void TstVarnoServer::refusesWhatItCannotTake() {

@@ -81,11 +81,15 @@ ServizioSchede::Risposta esito(bool ritorno, bool OvewriteIfExist, const QString
 }
 
 void controlla(const QXmlStreamReader& xml, const char* cosa) {
-    if (xml.hasError())
-        throw Errore{QStringLiteral("%1 non leggibile: %2 (riga %3, colonna %4)")
-                         .arg(QLatin1String(cosa), xml.errorString())
-                         .arg(xml.lineNumber())
-                         .arg(xml.columnNumber())};
+    if (!xml.hasError())
+        return;
+    // The place in the body as sent, without the joints of the pieces it was read in.
+    const auto* pezzi = dynamic_cast<const XmlAPezzi*>(xml.device());
+    throw Errore{QStringLiteral("%1 non leggibile: %2 (riga %3, colonna %4)")
+                     .arg(QLatin1String(cosa), xml.errorString())
+                     .arg(xml.lineNumber())
+                     .arg(pezzi ? pezzi->colonnaNeiDati(xml.characterOffset(), xml.columnNumber())
+                                : xml.columnNumber())};
 }
 
 constexpr int kProfonditaMassima = 32;

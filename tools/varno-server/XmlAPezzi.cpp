@@ -20,6 +20,15 @@ qsizetype fineDichiarazione(const QByteArray& dati, qsizetype inizio) {
     return fine < 0 ? 0 : fine + 2;
 }
 
+// The UTF-16 characters of UTF-8 bytes: one for each byte that begins a character, two for one of
+// four bytes.
+qint64 caratteri(const char* b, const char* fine) {
+    qint64 n = 0;
+    for (; b < fine; ++b)
+        n += ((uchar(*b) & 0xC0) != 0x80) + (uchar(*b) >= 0xF0);
+    return n;
+}
+
 } // namespace
 
 XmlAPezzi::XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodifica)
@@ -32,7 +41,7 @@ XmlAPezzi::XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodi
         const QRegularExpressionMatch m =
             codifica.match(QString::fromLatin1(dati.constData() + bom, dichiarazione - bom));
         if (m.hasMatch() && senzaCodifica)
-            m_tagli.push_back({bom + m.capturedStart(), m.capturedLength(), ""});
+            m_tagli.push_back({bom + m.capturedStart(), m.capturedLength(), "", m.capturedLength()});
         else if (m.hasMatch() &&
                  (m.captured(1) + m.captured(2)).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
             return;
@@ -95,7 +104,7 @@ void XmlAPezzi::pianifica(qsizetype i) {
                 if (m_attributiCorti && chiusa - (j + 1) > kPezzo) {
                     const qsizetype taglio = puntoSicuro(j + 1 + kPezzo, chiusa);
                     if (taglio < chiusa)
-                        m_tagli.push_back({taglio, chiusa - taglio, ""});
+                        m_tagli.push_back({taglio, chiusa - taglio, "", caratteri(d + taglio, d + chiusa)});
                 }
                 j = chiusa + 1;
             }
@@ -149,12 +158,15 @@ qint64 XmlAPezzi::readData(char* data, qint64 maxSize) {
     qint64 dati = 0;
     while (dati < maxSize) {
         if (m_prossimo < m_tagli.size() && m_pos == m_tagli[m_prossimo].pos) {
-            const Taglio& t = m_tagli[m_prossimo];
+            Taglio& t = m_tagli[m_prossimo];
             const qsizetype lunghezza = qsizetype(std::strlen(t.inserto));
+            if (m_inserto == 0)
+                m_tagli[m_prossimo].servito = m_caratteri;
             if (m_inserto < lunghezza) {
                 const qsizetype n = std::min<qint64>(lunghezza - m_inserto, maxSize - dati);
                 std::memcpy(data + dati, t.inserto + m_inserto, size_t(n));
                 m_inserto += n;
+                m_caratteri += n; // the inserts are ASCII
                 dati += n;
                 continue;
             }
@@ -168,8 +180,17 @@ qint64 XmlAPezzi::readData(char* data, qint64 maxSize) {
             break;
         const qsizetype n = std::min<qint64>(limite - m_pos, maxSize - dati);
         std::memcpy(data + dati, m_dati.constData() + m_pos, size_t(n));
+        m_caratteri += caratteri(data + dati, data + dati + n);
         m_pos += n;
         dati += n;
     }
     return dati;
+}
+
+qint64 XmlAPezzi::colonnaNeiDati(qint64 offset, qint64 colonna) const {
+    qint64 spostati = 0;
+    for (const Taglio& t : m_tagli)
+        if (t.servito >= offset - colonna && t.servito < offset)
+            spostati += qint64(std::strlen(t.inserto)) - t.saltati;
+    return colonna - spostati;
 }

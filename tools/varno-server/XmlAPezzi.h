@@ -24,6 +24,10 @@ public:
     // left out, so it is not heeded a second time.
     XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodifica = false);
 
+    // The column a reader of this device reports at a character offset, as it is in the data as
+    // given: the characters of the joints on that line do not count, those left out do.
+    qint64 colonnaNeiDati(qint64 offset, qint64 colonna) const;
+
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 
@@ -36,6 +40,8 @@ private:
         qsizetype pos;       // where in the data
         qsizetype salto;     // bytes left out from there
         const char* inserto; // served in their place
+        qint64 saltati = 0;  // characters (UTF-16) of the bytes left out
+        qint64 servito = -1; // characters (UTF-16) served before the insert, once it is served
     };
 
     void pianifica(qsizetype inizio);
@@ -48,4 +54,5 @@ private:
     size_t m_prossimo = 0;   // the next cut
     qsizetype m_pos = 0;     // the next byte of the data
     qsizetype m_inserto = 0; // bytes of the next cut's insert served so far
+    qint64 m_caratteri = 0;  // characters (UTF-16) served so far
 };
