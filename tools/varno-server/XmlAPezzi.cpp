@@ -31,8 +31,8 @@ qint64 caratteri(const char* b, const char* fine) {
 
 } // namespace
 
-XmlAPezzi::XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodifica)
-    : m_dati(dati), m_attributiCorti(attributiCorti) {
+XmlAPezzi::XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodifica, qsizetype pezzo)
+    : m_dati(dati), m_attributiCorti(attributiCorti), m_pezzo(std::max<qsizetype>(pezzo, 1)) {
     const qsizetype bom = dati.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype dichiarazione = fineDichiarazione(dati, bom);
     if (dichiarazione > 0) {
@@ -101,8 +101,8 @@ void XmlAPezzi::pianifica(qsizetype i) {
                 const qsizetype chiusa = m_dati.indexOf(d[j], j + 1);
                 if (chiusa < 0)
                     return;
-                if (m_attributiCorti && chiusa - (j + 1) > kPezzo) {
-                    const qsizetype taglio = puntoSicuro(j + 1 + kPezzo, chiusa);
+                if (m_attributiCorti && chiusa - (j + 1) > m_pezzo) {
+                    const qsizetype taglio = puntoSicuro(j + 1 + m_pezzo, chiusa);
                     if (taglio < chiusa)
                         m_tagli.push_back({taglio, chiusa - taglio, "", caratteri(d + taglio, d + chiusa)});
                 }
@@ -118,7 +118,7 @@ void XmlAPezzi::pianifica(qsizetype i) {
 }
 
 void XmlAPezzi::taglia(qsizetype da, qsizetype a, const char* inserto) {
-    for (qsizetype p = da + kPezzo; p < a; p += kPezzo) {
+    for (qsizetype p = da + m_pezzo; p < a; p += m_pezzo) {
         p = puntoSicuro(p, a);
         if (p < a)
             m_tagli.push_back({p, 0, inserto});

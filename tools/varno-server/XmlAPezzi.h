@@ -21,8 +21,10 @@ public:
     static constexpr qsizetype kPezzo = 64 * 1024;
 
     // senzaCodifica: the text was decoded already; the encoding its XML declaration may name is
-    // left out, so it is not heeded a second time.
-    XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodifica = false);
+    // left out, so it is not heeded a second time. pezzo: the length of the pieces (smaller for
+    // the fuzz target, whose documents are small).
+    XmlAPezzi(const QByteArray& dati, bool attributiCorti, bool senzaCodifica = false,
+              qsizetype pezzo = kPezzo);
 
     // The column a reader of this device reports at a character offset, as it is in the data as
     // given: the characters of the joints on that line do not count, those left out do.
@@ -50,6 +52,7 @@ private:
 
     const QByteArray m_dati;
     bool m_attributiCorti;
+    qsizetype m_pezzo;
     std::vector<Taglio> m_tagli;
     size_t m_prossimo = 0;   // the next cut
     qsizetype m_pos = 0;     // the next byte of the data
