@@ -83,6 +83,7 @@ private slots:
     void certificates();
     void onlyHttpAndHttps();
     void characterXmlCannotCarry();
+    void answerTextBound();
     void requestTextAgainstPlainQt();
 };
 
@@ -562,6 +563,25 @@ void TstSendScheda::characterXmlCannotCarry() {
     QCOMPARE(e.error,
              QStringLiteral("Il testo di Scheda contiene il carattere U+0001, che XML non ammette."));
     QCOMPARE(server.requests.size(), 0);
+}
+
+// An answer with more text than the client takes (64 Mi characters) is refused with a message
+// that says so, and the caller's values stay. The reader is fed directly: no answer the transport
+// takes (64 MiB at most) can carry that much text.
+void TstSendScheda::answerTextBound() {
+    bool overwrite = false;
+    QString info = QStringLiteral("inviato");
+    try {
+        LeggiRispostaSendScheda(ScriptedHttpServer::sendSchedaResponse("<return>true</return><aInfo>" +
+                                                                       QByteArray(64 * 1024 * 1024 + 1, 'x') +
+                                                                       "</aInfo>"),
+                                overwrite, info);
+        QFAIL("an answer over the bound was read");
+    } catch (const VarnoError& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Risposta del server non accettata: più di 67108864 caratteri di testo"));
+    }
+    QCOMPARE(info, QStringLiteral("inviato"));
 }
 
 // The request's character data is what the plain Qt calls give (UTF-8, then the four escapes) for
