@@ -17,7 +17,7 @@ if [ -z "${VARNO_BIN:-}" ]; then
     [ -f "$BUILD/build.ninja" ] || [ -f "$BUILD/Makefile" ] ||
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$BUILD" --target bench_startup bench_startup_varno bench_startup_bare bench_new \
-        bench_packetfiles bench_sendforms bench_pictures bench_recupero bench_export bench_pdf bench_openpicture bench_zoom \
+        bench_packetfiles bench_sendforms bench_pictures bench_recupero bench_export bench_pdf bench_openpicture bench_zoom bench_serverbody \
         varnotool varno-server >/dev/null
 fi
 
@@ -72,6 +72,7 @@ run zoom env QT_QPA_PLATFORM=xcb "$BIN/bench_zoom" --runs "$ZOOMRUNS"
 run packetfiles "$BIN/bench_packetfiles" --runs "$FILERUNS" --dir "$FILES"
 run send env VARNO_BIN="$BIN" "$ROOT/bench/bench_send.sh" 200 "$SENDROUNDS"
 run pictures env QT_QPA_PLATFORM=offscreen "$BIN/bench_pictures"
+run serverbody "$BIN/bench_serverbody"
 # The benchmarks of the recovery copy, the export, the printed form and large photographs print
 # their own figures and baselines; they follow the table.
 run recupero env QT_QPA_PLATFORM=offscreen "$BIN/bench_recupero"
@@ -84,7 +85,7 @@ echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(
 echo
 echo "| What | Figure | Baseline (same run) | Ratio | Goal | Met |"
 echo "|---|---|---|---|---|---|"
-cat "$OUT"/startup.out "$OUT"/new.out "$OUT"/zoom.out "$OUT"/packetfiles.out "$OUT"/send.out "$OUT"/export.out | grep '^ROW' |
+cat "$OUT"/startup.out "$OUT"/new.out "$OUT"/zoom.out "$OUT"/packetfiles.out "$OUT"/send.out "$OUT"/serverbody.out "$OUT"/export.out | grep '^ROW' |
     awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7 }'
 # The picture benchmark has no baseline: its figures follow the table.
 echo

@@ -198,6 +198,10 @@ QString TDialogInvia::TestoErrore(const VarnoError& e, const QString& indirizzo,
     case HttpTransport::Guasto::Altro:
         riga = QStringLiteral("Impossibile contattare il server %1.").arg(indirizzo);
         break;
+    case HttpTransport::Guasto::IndirizzoNonValido:
+        riga = QStringLiteral("L'indirizzo del server \"%1\" (IP_ADDRESS in Varno.Ini) non è valido.")
+                   .arg(indirizzo);
+        break;
     default:
         if (e.code() == InvioSchede::ErroreDelServer)
             riga = QStringLiteral("Il server %1 ha risposto con un errore.").arg(indirizzo);

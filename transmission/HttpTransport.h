@@ -33,6 +33,7 @@ public:
         TempoScaduto = 9103, // no answer within the time allowed
         Interrotta = 9104,   // stopped by the user
         Altro = 9105,
+        IndirizzoNonValido = 9106, // the address is no URL with a host: no server was called
     };
 
     struct Risposta {

@@ -252,18 +252,22 @@ IServerVARNO::~IServerVARNO() = default;
 
 bool IServerVARNO::SendScheda(const QString& NomeUtente, const QString& Password, const QString& Scheda,
                               bool& OvewriteIfExist, QString& aInfo) {
+    // An address that is no URL with a host is raised with a code of its own: no server was
+    // reached, and the user is told the address is wrong, not that a server answered.
+    const int nonValido = int(HttpTransport::Guasto::IndirizzoNonValido);
     const QUrl url(m_url);
     const QString schema = url.scheme().toLower();
     if (schema != QLatin1String("http") && schema != QLatin1String("https"))
         throw VarnoError(
-            QStringLiteral("Invalid url '%1' - only supports 'http' and 'https' schemes").arg(m_url));
+            QStringLiteral("Invalid url '%1' - only supports 'http' and 'https' schemes").arg(m_url),
+            nonValido);
     const auto erroreClient = [&](const QString& testo) {
         return VarnoError(QStringLiteral("%1 - URL:%2 - SOAPAction:%3").arg(testo, m_url, kSoapAction));
     };
     if (!url.isValid())
-        throw erroreClient(url.errorString());
+        throw VarnoError(erroreClient(url.errorString()).message(), nonValido);
     if (url.host().isEmpty())
-        throw erroreClient(QStringLiteral("The address has no host name"));
+        throw VarnoError(erroreClient(QStringLiteral("The address has no host name")).message(), nonValido);
 
     const QByteArray corpo = RichiestaSendScheda(NomeUtente, Password, Scheda, OvewriteIfExist, aInfo);
     const QList<HttpTransport::Header> headers = {

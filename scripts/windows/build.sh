@@ -5,7 +5,9 @@
 #   scripts/windows/build.sh --qt-only  only Qt for Windows
 #   scripts/windows/build.sh --fetch    only the packages and Qt's source (what needs apt), so that
 #                                       --qt-only can then run beside other work
-#   scripts/windows/build.sh --tests    also the test programs (run them with scripts/windows/test.sh)
+#   scripts/windows/build.sh --tests    also the test programs (run them with scripts/windows/test.sh),
+#                                       and the local server for the Linux host in build/, which the
+#                                       send test under wine starts
 #
 # Qt for Windows is built once from Debian's qt6-base source with Debian's mingw-w64 compilers and
 # kept outside the checkout, in $VARNO_WIN_CACHE (default /var/cache/varno-win), in a folder named
@@ -30,7 +32,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../setup.sh" \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
     qt6-base-dev-tools qt6-translations-l10n perl wine64 wine zip zstd \
-    fonts-dejavu-core fonts-dejavu-extra fonts-wine
+    fonts-dejavu-core fonts-dejavu-extra fonts-wine openssl
 varno_install_packages
 
 ROOT=$VARNO_ROOT
@@ -121,12 +123,21 @@ fi
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The send test talks to the local server, which is built for the Linux host only: the test program
+# under wine starts the host build's one (build/, as ./test.sh makes it) by its path.
+host_server=()
+if [ "$with_tests" -eq 1 ]; then
+    [ -f "$VARNO_BUILD/build.ninja" ] ||
+        cmake -S "$ROOT" -B "$VARNO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$VARNO_BUILD" --parallel "$JOBS" --target varno-server
+    host_server=(-DVARNO_HOST_SERVER="$VARNO_BUILD/bin/varno-server")
+fi
 cmake -S "$ROOT" -B "$WBUILD" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$HERE/mingw64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$QT" -DCMAKE_FIND_ROOT_PATH="$QT" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DVARNO_BUILD_BENCH=OFF -DVARNO_BUILD_TESTS=$([ "$with_tests" -eq 1 ] && echo ON || echo OFF) \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$HERE/wine-run.sh" >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$HERE/wine-run.sh" "${host_server[@]}" >/dev/null
 if [ "$with_tests" -eq 1 ]; then
     cmake --build "$WBUILD" --parallel "$JOBS"
 else

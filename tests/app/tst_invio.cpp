@@ -9,6 +9,7 @@
 #include "record/Dataset.h"
 #include "record/FormStore.h"
 #include "record/IniFile.h"
+#include "tests/support/Ospite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "transmission/DlgInvia.h"
 #include "ui/ExeDir.h"
@@ -68,7 +69,7 @@ class TestInvio : public QObject {
 
     QTemporaryDir m_dir;
     QTemporaryDir m_store;
-    QProcess m_server;
+    ProgrammaOspite m_server;
     quint16 m_port = 0;
 
 private slots:
@@ -78,21 +79,18 @@ private slots:
         QVERIFY(free.listen(QHostAddress::LocalHost));
         m_port = free.serverPort();
         free.close();
-        m_server.start(
-            QStringLiteral(VARNO_SERVER_PROGRAM),
-            {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--dir"), m_store.path()});
-        QVERIFY(m_server.waitForStarted());
-        QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += m_server.readAllStandardOutput()).contains("In ascolto"), 10000);
+        if (*Ospite::MotivoSenzaOspite())
+            QSKIP(Ospite::MotivoSenzaOspite());
+        QVERIFY(m_server.avvia(QStringLiteral(VARNO_SERVER_PROGRAM),
+                               {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--dir"),
+                                Ospite::Percorso(m_store.path())}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.uscita().contains("In ascolto"), 10000);
         IniFile(ExeDir() + QStringLiteral("Varno.Ini"))
             .writeString(QStringLiteral("SERVER"), QStringLiteral("IP_ADDRESS"),
                          QStringLiteral("127.0.0.1:%1").arg(m_port));
     }
 
-    void cleanupTestCase() {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
+    void cleanupTestCase() { m_server.ferma(); }
 
     void cancelledCloseShowsNoDialog() {
         TWinMain w;

@@ -500,6 +500,27 @@ private slots:
         QVERIFY(w.TblScheda()->active());
     }
 
+    // The lock cannot even be made on a disk with no room for one more file: the start-up message
+    // says the disk is full and names the lock, and the program works without a copy.
+    void noRoomForTheLock() {
+        DiscoPieno disco(QStringLiteral("tmpfs"));
+        if (!disco.motivo().isEmpty())
+            QSKIP(qPrintable(disco.motivo()));
+        SetExeDir(disco.cartella());
+        QVERIFY(QDir().mkpath(ExeDir() + QStringLiteral("Recupero")));
+        disco.riempiNomi();
+        TWinMain w;
+        ScriptedPrompter p;
+        w.RecuperaScheda();
+        disco.svuota();
+        QCOMPARE(p.shown.size(), 1);
+        QVERIFY2(p.shown[0].text.startsWith(
+                     QStringLiteral("Il disco è pieno: impossibile creare \"%1\"; ")
+                         .arg(QDir::toNativeSeparators(ExeDir() + QStringLiteral("Recupero/Scheda.lock")))),
+                 qPrintable(p.shown[0].text));
+        QVERIFY(!w.recupero()->attivo());
+    }
+
     // The real program killed while a form is open: the next start offers the form back and it
     // is the form that was on screen, picture and text still being typed included.
     void killedProgramGivesTheFormBack() {

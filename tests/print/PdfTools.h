@@ -5,7 +5,7 @@
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
 #include "record/FormRecord.h"
-#include "tests/support/StrumentiEsterni.h"
+#include "tests/support/Ospite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,15 +19,15 @@
 // The poppler tools the print tests read PDF files with, and what they tell.
 namespace pdf {
 
-using Output = StrumentiEsterni::Esito;
+using Output = Ospite::Esito;
 
 inline Output run(const QString& program, const QStringList& args) {
-    return StrumentiEsterni::Esegui(program, args);
+    return Ospite::Esegui(program, args);
 }
 
 // A file as the poppler tools see it.
 inline QString host(const QString& file) {
-    return StrumentiEsterni::Percorso(file);
+    return Ospite::Percorso(file);
 }
 
 // "Pages:" of pdfinfo; -1 when it cannot read the file.

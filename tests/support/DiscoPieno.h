@@ -43,6 +43,9 @@ public:
     QString percorso(const QString& nome) const { return m_dir.filePath(nome); }
 
     void riempi();
+    // As riempi(), and on "tmpfs" the file system's names as well, so that not even an empty file
+    // can be made in the folder (a folder made before stays usable).
+    void riempiNomi();
     void svuota();
 
     static QStringList modi() { return {QStringLiteral("tmpfs"), QStringLiteral("limite")}; }
@@ -53,5 +56,6 @@ private:
     QTemporaryDir m_dir;
     bool m_montato = false;
     bool m_pieno = false;
+    int m_nomi = 0; // empty files made by riempiNomi()
     std::unique_ptr<LimiteScrittura> m_limite;
 };

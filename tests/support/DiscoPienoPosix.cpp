@@ -45,7 +45,8 @@ DiscoPieno::DiscoPieno(const QString& modo) : m_modo(modo) {
     }
     if (m_modo == u"tmpfs") {
         const QByteArray dir = QFile::encodeName(m_dir.path());
-        if (::mount("tmpfs", dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+        if (::mount("tmpfs", dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,nr_inodes=1024") !=
+            0) {
             m_motivo = QStringLiteral("tmpfs non montabile qui: %1")
                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
@@ -81,12 +82,28 @@ void DiscoPieno::riempi() {
     m_limite = std::make_unique<LimiteScrittura>(0);
 }
 
+void DiscoPieno::riempiNomi() {
+    riempi();
+    if (!m_montato)
+        return;
+    for (int i = 0;; ++i) {
+        const int fd = ::open(QFile::encodeName(percorso(QStringLiteral("nome%1").arg(i))).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            break;
+        ::close(fd);
+        m_nomi = i + 1;
+    }
+}
+
 void DiscoPieno::svuota() {
     if (!m_pieno)
         return;
     m_pieno = false;
     if (m_montato) {
         QFile::remove(percorso(QLatin1String(kRiempitivo)));
+        for (; m_nomi > 0; --m_nomi)
+            QFile::remove(percorso(QStringLiteral("nome%1").arg(m_nomi - 1)));
         return;
     }
     m_limite.reset();

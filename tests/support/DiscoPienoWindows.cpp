@@ -15,4 +15,6 @@ DiscoPieno::~DiscoPieno() = default;
 
 void DiscoPieno::riempi() {}
 
+void DiscoPieno::riempiNomi() {}
+
 void DiscoPieno::svuota() {}

@@ -1,5 +1,8 @@
 #include "tests/support/ScriptedHttpServer.h"
 
+#include "tests/support/Ospite.h"
+#include "tests/support/TlsOspite.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -21,10 +24,16 @@ bool ScriptedHttpServer::listen(quint16 port) {
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
-bool ScriptedHttpServer::listenTls(const QSslCertificate& certificate, const QSslKey& key) {
+bool ScriptedHttpServer::listenTls(const QList<QSslCertificate>& chain, const QSslKey& key) {
+    if (Ospite::TlsDaOspite()) {
+        if (!listen())
+            return false;
+        m_tlsOspite = std::make_unique<TlsOspite>(chain, key, m_server->serverPort());
+        return m_tlsOspite->porta() != 0;
+    }
     auto server = std::make_unique<QSslServer>();
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setLocalCertificate(certificate);
+    ssl.setLocalCertificateChain(chain);
     ssl.setPrivateKey(key);
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
     server->setSslConfiguration(ssl);
@@ -34,10 +43,13 @@ bool ScriptedHttpServer::listenTls(const QSslCertificate& certificate, const QSs
 }
 
 quint16 ScriptedHttpServer::port() const {
+    if (m_tlsOspite)
+        return m_tlsOspite->porta();
     return m_server ? m_server->serverPort() : 0;
 }
 
 void ScriptedHttpServer::close() {
+    m_tlsOspite.reset();
     if (m_server)
         m_server->close();
     for (QTcpSocket* s : m_buffers.keys()) {

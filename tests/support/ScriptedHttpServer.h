@@ -11,11 +11,12 @@
 
 class QTcpServer;
 class QTcpSocket;
+class TlsOspite;
 
 // An HTTP/1.1 server on 127.0.0.1 for the tests: it keeps every request exactly as its bytes
 // arrived and answers with the raw responses scripted in `answers`, one per request, in order.
 // With no answer left it stays silent and keeps the connection open. With a certificate it
-// speaks TLS.
+// speaks TLS (through the host's OpenSSL where Qt cannot serve TLS: then one connection only).
 class ScriptedHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,8 @@ public:
     ~ScriptedHttpServer() override;
 
     bool listen(quint16 port = 0);
-    bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
+    // The server's certificate first, then the certificates it sends with it.
+    bool listenTls(const QList<QSslCertificate>& chain, const QSslKey& key);
     quint16 port() const;
     void close();
 
@@ -64,6 +66,7 @@ private:
     void readFrom(QTcpSocket* socket);
 
     std::unique_ptr<QTcpServer> m_server;
+    std::unique_ptr<TlsOspite> m_tlsOspite; // the TLS end, where the host's OpenSSL takes it
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QHash<QTcpSocket*, int> m_numbers;
     int m_connections = 0;

@@ -7,8 +7,8 @@
 #include "record/Dataset.h"
 #include "record/FieldDef.h"
 #include "record/FormRecord.h"
+#include "tests/support/Ospite.h"
 #include "tests/support/Sistema.h"
-#include "tests/support/StrumentiEsterni.h"
 #include "tests/tools/RunVarnotool.h"
 
 #include <QDir>
@@ -97,14 +97,14 @@ void riempiSemplice(Dataset& ds) {
 
 // The table as Python's csv module reads it (UTF-8 with its byte-order mark, strict quoting).
 Table leggiCsv(const QString& path, const QString& separator) {
-    const StrumentiEsterni::Esito p = StrumentiEsterni::Esegui(
+    const Ospite::Esito p = Ospite::Esegui(
         QStringLiteral("python3"),
         {QStringLiteral("-c"),
          QStringLiteral("import csv, json, sys\n"
                         "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                         "    json.dump(list(csv.reader(f, delimiter=sys.argv[2], strict=True)),"
                         " sys.stdout)\n"),
-         StrumentiEsterni::Percorso(path), separator},
+         Ospite::Percorso(path), separator},
         {}, 30000);
     if (p.codice != 0) {
         qWarning("python3 is needed to read the table back: %s", p.errore.constData());
@@ -180,8 +180,8 @@ QStringList celleDaXml(const QString& dir, const QString& file, QHash<QString, Q
 // The result of a Python program run on a file, as JSON; null when Python or the module is missing
 // or the program failed.
 QJsonDocument python(const QString& program, const QStringList& args) {
-    const StrumentiEsterni::Esito p = StrumentiEsterni::Esegui(
-        QStringLiteral("python3"), QStringList{QStringLiteral("-c"), program} + args);
+    const Ospite::Esito p =
+        Ospite::Esegui(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), program} + args);
     if (p.codice != 0) {
         qWarning("python3 is needed to read the export back: %s", p.errore.constData());
         return {};
@@ -211,7 +211,7 @@ QJsonObject leggiXlsx(const QString& path) {
                    "out['charts'] = [n for n in zipfile.ZipFile(sys.argv[1]).namelist() if "
                    "n.startswith('xl/charts/')]\n"
                    "json.dump(out, sys.stdout)\n"),
-               {StrumentiEsterni::Percorso(path)})
+               {Ospite::Percorso(path)})
         .object();
 }
 
@@ -742,12 +742,12 @@ private slots:
         QCOMPARE(r.err, rifiuti);
         QCOMPARE(r.status, 1);
 
-        QVERIFY2(StrumentiEsterni::Disponibile(QStringLiteral("ogrinfo")) &&
-                     StrumentiEsterni::Disponibile(QStringLiteral("cs2cs")),
+        QVERIFY2(Ospite::Disponibile(QStringLiteral("ogrinfo")) &&
+                     Ospite::Disponibile(QStringLiteral("cs2cs")),
                  "ogrinfo (gdal-bin) and cs2cs (proj-bin) are needed");
-        const StrumentiEsterni::Esito o = StrumentiEsterni::Esegui(
+        const Ospite::Esito o = Ospite::Esegui(
             QStringLiteral("ogrinfo"), {QStringLiteral("-al"), QStringLiteral("-ro"), QStringLiteral("-q"),
-                                        StrumentiEsterni::Percorso(path(QStringLiteral("mappa.geojson")))});
+                                        Ospite::Percorso(path(QStringLiteral("mappa.geojson")))});
         QCOMPARE(o.codice, 0);
         // Each feature: its file, then its point.
         const QString letto = QString::fromUtf8(o.uscita);
@@ -762,7 +762,7 @@ private slots:
             const QRegularExpressionMatch m = it.next();
             const Caso& caso = casi[m.captured(1)[0].unicode() - u'a'];
             QVERIFY(!caso.motivo);
-            const StrumentiEsterni::Esito p = StrumentiEsterni::Esegui(
+            const Ospite::Esito p = Ospite::Esegui(
                 QStringLiteral("cs2cs"),
                 {QStringLiteral("-d"), QStringLiteral("9"),
                  QStringLiteral("EPSG:230%1").arg(QLatin1String(caso.fuso)), QStringLiteral("EPSG:4326")},

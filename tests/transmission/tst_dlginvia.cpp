@@ -621,15 +621,27 @@ private slots:
                      .arg(porta));
         dopoInvio(*d);
 
-        // No address in the INI file at all.
-        m_ini->writeString(QStringLiteral("SERVER"), QStringLiteral("IP_ADDRESS"), QString());
-        p.shown.clear();
-        selezionaTutto(*d);
-        QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
-        QCOMPARE(p.shown.size(), 1);
-        QVERIFY2(p.shown[0].text.contains(QStringLiteral("URL:http:///VARNO/")), qPrintable(p.shown[0].text));
-        QVERIFY(QFile::exists(daInviare(kC)));
-        dopoInvio(*d);
+        // No address in the INI file, or one that is no URL: no server was reached, and the message
+        // names the address as not valid, the client's reason after it.
+        for (const QString& indirizzo :
+             {QString(), QStringLiteral("pippo pluto"), QStringLiteral("http://")}) {
+            m_ini->writeString(QStringLiteral("SERVER"), QStringLiteral("IP_ADDRESS"), indirizzo);
+            p.shown.clear();
+            selezionaTutto(*d);
+            QTest::mouseClick(d->BtnInvia(), Qt::LeftButton);
+            QCOMPARE(p.shown.size(), 1);
+            QVERIFY2(p.shown[0].text.startsWith(
+                         QStringLiteral(
+                             "L'indirizzo del server \"%1\" (IP_ADDRESS in Varno.Ini) non è valido.\r\r")
+                             .arg(indirizzo)),
+                     qPrintable(p.shown[0].text));
+            QVERIFY(QFile::exists(daInviare(kC)));
+            dopoInvio(*d);
+        }
+        QVERIFY2(p.shown[0].text.endsWith(
+                     QStringLiteral("URL:http:/VARNO/ServerVARNO.DLL/soap/IServerVARNO - "
+                                    "SOAPAction:urn:ServerVARNOIntf-IServerVARNO#SendScheda")),
+                 qPrintable(p.shown[0].text));
     }
 };
 

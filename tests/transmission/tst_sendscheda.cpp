@@ -1,10 +1,12 @@
 // SendScheda over real HTTP (and https) on 127.0.0.1, against a server that records the bytes.
 #include "record/VarnoError.h"
+#include "tests/support/ProxySistema.h"
 #include "tests/support/ScriptedHttpServer.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -81,6 +83,7 @@ private slots:
     void certificates();
     void onlyHttpAndHttps();
     void characterXmlCannotCarry();
+    void answerTextBound();
     void requestTextAgainstPlainQt();
 };
 
@@ -396,16 +399,16 @@ void TstSendScheda::dropAfterWholeRequestIsNotResent() {
 }
 
 void TstSendScheda::systemProxy() {
-    // The system's proxy (here from the environment) carries calls to other hosts; the request
-    // line then holds the whole address.
+    // The system's proxy carries calls to other hosts; the request line then holds the whole address.
     ScriptedHttpServer proxyServer;
     QVERIFY(proxyServer.listen());
     proxyServer.answers = {accepted()};
-    const QByteArray before = qgetenv("http_proxy");
-    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxyServer.port()));
-    IServerVARNO proxy(IndirizzoServerVARNO(QStringLiteral("varno.invalid:8080")));
-    const Esito e = chiama(proxy);
-    qputenv("http_proxy", before);
+    Esito e;
+    {
+        const ProxySistema sistema(QStringLiteral("127.0.0.1:%1").arg(proxyServer.port()));
+        IServerVARNO proxy(IndirizzoServerVARNO(QStringLiteral("varno.invalid:8080")));
+        e = chiama(proxy);
+    }
     QCOMPARE(e.error, QString());
     QVERIFY(e.result);
     QCOMPARE(proxyServer.requests.size(), 1);
@@ -492,9 +495,11 @@ void TstSendScheda::certificates_data() {
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<bool>("trustTestCa");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // a pattern: the system's own words where they differ
     QTest::newRow("trusted, right host, in date") << "localhost.crt" << true << true << QString();
-    QTest::newRow("self-signed") << "selfsigned.crt" << false << false << "self-signed";
+    // Schannel takes a self-signed certificate that may sign others for an untrusted root.
+    QTest::newRow("self-signed") << "selfsigned.crt" << false << false
+                                 << "self-signed|root CA certificate is not trusted";
     QTest::newRow("unknown authority") << "localhost.crt" << false << false << "issuer certificate";
     QTest::newRow("wrong host name") << "wronghost.crt" << true << false << "host name";
     QTest::newRow("expired") << "expired.crt" << true << false << "expired";
@@ -508,8 +513,13 @@ void TstSendScheda::certificates() {
     if (!QSslSocket::supportsSsl())
         QSKIP("no TLS backend");
     ScriptedHttpServer server;
-    QVERIFY(server.listenTls(QSslCertificate(leggi(certificate)),
-                             QSslKey(leggi(QStringLiteral("server.key")), QSsl::Rsa)));
+    // A server of the test authority sends it with its certificate, so that the client meets it even
+    // where the authorities given to the client cannot be loaded (wine imports no certificate
+    // without its private key, so its Schannel gets none of them).
+    QList<QSslCertificate> chain = {QSslCertificate(leggi(certificate))};
+    if (trustTestCa)
+        chain.append(QSslCertificate(leggi(QStringLiteral("ca.crt"))));
+    QVERIFY(server.listenTls(chain, QSslKey(leggi(QStringLiteral("server.key")), QSsl::Rsa)));
     server.answers = {::accepted()};
     IServerVARNO proxy(IndirizzoServerVARNO(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
     if (trustTestCa)
@@ -524,7 +534,7 @@ void TstSendScheda::certificates() {
         QVERIFY2(e.error.endsWith(QStringLiteral(" - URL:%1 - SOAPAction:%2")
                                       .arg(proxy.url(), QString::fromLatin1(kSoapAction))),
                  qPrintable(e.error));
-        QVERIFY2(e.error.contains(reason), qPrintable(e.error));
+        QVERIFY2(e.error.contains(QRegularExpression(reason)), qPrintable(e.error));
         QVERIFY(!e.result);
         QCOMPARE(server.requests.size(), 0);
     }
@@ -553,6 +563,25 @@ void TstSendScheda::characterXmlCannotCarry() {
     QCOMPARE(e.error,
              QStringLiteral("Il testo di Scheda contiene il carattere U+0001, che XML non ammette."));
     QCOMPARE(server.requests.size(), 0);
+}
+
+// An answer with more text than the client takes (64 Mi characters) is refused with a message
+// that says so, and the caller's values stay. The reader is fed directly: no answer the transport
+// takes (64 MiB at most) can carry that much text.
+void TstSendScheda::answerTextBound() {
+    bool overwrite = false;
+    QString info = QStringLiteral("inviato");
+    try {
+        LeggiRispostaSendScheda(ScriptedHttpServer::sendSchedaResponse("<return>true</return><aInfo>" +
+                                                                       QByteArray(64 * 1024 * 1024 + 1, 'x') +
+                                                                       "</aInfo>"),
+                                overwrite, info);
+        QFAIL("an answer over the bound was read");
+    } catch (const VarnoError& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Risposta del server non accettata: più di 67108864 caratteri di testo"));
+    }
+    QCOMPARE(info, QStringLiteral("inviato"));
 }
 
 // The request's character data is what the plain Qt calls give (UTF-8, then the four escapes) for

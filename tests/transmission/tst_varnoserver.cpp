@@ -3,6 +3,7 @@
 #include "record/VarnoError.h"
 #include "tests/support/DiscoPieno.h"
 #include "tools/varno-server/ServizioSchede.h"
+#include "tools/varno-server/XmlAPezzi.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <memory>
 #include <sys/resource.h>
 
@@ -125,6 +127,7 @@ class TstVarnoServer : public QObject {
     Q_OBJECT
 private slots:
     void keepsFormsAndAnswersExists();
+    void longFormsStoredWhole();
     void refusesWhatItCannotTake();
     void fileNamesStayInTheFolder();
     void fullFolderIsAFault_data();
@@ -136,6 +139,7 @@ private slots:
     void bigBodyRefusedUnread();
     void noLockOut_data();
     void noLockOut();
+    void pausesWhenOutOfDescriptors();
 };
 
 // What a SOAP 1.1 client notices: headers it must understand, a DTD, a SOAP 1.2 envelope, values
@@ -334,6 +338,48 @@ void TstVarnoServer::noLockOut() {
     QCOMPARE(aperte(), 0);
 }
 
+// Out of descriptors with no connection to close, the server stops accepting for a moment instead
+// of spinning on the peer that waits; with descriptors again the peer is served.
+void TstVarnoServer::pausesWhenOutOfDescriptors() {
+    if (kSanitized)
+        QSKIP("a sanitized server cannot run out of descriptors");
+    ServerVero server;
+    QVERIFY(server.porta);
+    const pid_t pid = pid_t(server.processo.processId());
+    rlimit prima{};
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, nullptr, &prima) == 0);
+    // The limit at the lowest free descriptor: not one more can be opened (and the ones open stay
+    // within the limit, which the event loop's poll needs).
+    const QStringList aperti =
+        QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System);
+    rlim_t libero = 0;
+    while (aperti.contains(QString::number(libero)))
+        ++libero;
+    const rlimit nessuno{libero, prima.rlim_max};
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &nessuno, nullptr) == 0);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.porta);
+    QVERIFY(s.waitForConnected(5000)); // by the system, in the queue the server cannot take from
+    QTest::qWait(200);
+    const auto cpu = [&] {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> campi =
+            f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+        return campi.value(13).toLongLong() + campi.value(14).toLongLong(); // user + system ticks
+    };
+    const qint64 cpuPrima = cpu();
+    QTest::qWait(1000);
+    // A spinning server takes most of a processor, ten times this even on a busy machine.
+    QVERIFY2(cpu() - cpuPrima < 15, qPrintable(QString::number(cpu() - cpuPrima)));
+
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &prima, nullptr) == 0);
+    const QByteArray form = RichiestaSendScheda(
+        QStringLiteral("u"), QStringLiteral("p"),
+        scheda(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("20090423"), QString()), false,
+        QString());
+    QVERIFY(scambio(s, testa(form.size()) + form, 3000).startsWith("HTTP/1.1 200 "));
+}
+
 void TstVarnoServer::keepsFormsAndAnswersExists() {
     QTemporaryDir dir;
     ServizioSchede servizio(dir.path());
@@ -382,6 +428,57 @@ void TstVarnoServer::keepsFormsAndAnswersExists() {
     QVERIFY2(contiene(r, "<return xsi:type=\"xsd:boolean\">true</return>"), r.corpo.constData());
 }
 
+// A long form is read in pieces: whatever falls where a piece ends (a reference, a character of
+// several bytes, a line end, "]]"), the file holds the text whole, in Windows-1252 or, when the
+// text does not fit it, in UTF-8; the same when the form's text comes as CDATA.
+void TstVarnoServer::longFormsStoredWhole() {
+    QTemporaryDir dir;
+    ServizioSchede servizio(dir.path());
+    const QString file = dir.filePath(QStringLiteral("SqL1_n1_(23-04-2009).xml"));
+    const QString giro = QStringLiteral("ab\r\n]]&<>\"\u00e8\u20ac;x");
+    for (const QString& extra : {QString(), QStringLiteral("\u0142\U0001F600")}) {
+        QString note;
+        for (int i = 0; note.size() < 300000; ++i)
+            note += giro.left(i % giro.size() + 1) + extra;
+        note += QStringLiteral("x\r\n").repeated(100000); // a line end at every place a piece may end
+        // A photograph before the key, the text after the packet (the server reads up to the key).
+        QString testo =
+            scheda(QStringLiteral("L1"), QStringLiteral("1"), QStringLiteral("20090423"), QString()) + note;
+        testo.replace(QStringLiteral("IdScheda=\"1\""),
+                      QStringLiteral("IdScheda=\"1\" S9_Foto=\"%1\"").arg(QString(200000, u'Q')));
+        QByteArray cdata = RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("@"),
+                                               true, QString());
+        cdata.replace(">@<", "><![CDATA[" + testo.toUtf8() + "]]><");
+        const auto registrato = [&](const QString& t) {
+            return extra.isEmpty() ? Cp1252::encode(t) : t.toUtf8();
+        };
+        QString normalizzato = testo; // in CDATA every line end is read as a line feed
+        normalizzato.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        const struct {
+            QByteArray richiesta, atteso;
+        } casi[] = {
+            {RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), testo, true, QString()),
+             registrato(testo)},
+            {cdata, registrato(normalizzato)},
+        };
+        for (const auto& c : casi) {
+            const ServizioSchede::Risposta r = servizio.rispondi(c.richiesta);
+            QVERIFY2(r.stato == 200, r.corpo.left(400).constData());
+            QVERIFY(leggi(file) == c.atteso);
+        }
+    }
+    // A fault past the joints names the place in the body as sent, as a plain reader does.
+    const QByteArray rotta =
+        RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("@"), false, QString())
+            .replace(">@<", ">" + QByteArray(300000, 'a') + "&nessuna;<");
+    QXmlStreamReader piano(rotta);
+    while (!piano.atEnd())
+        piano.readNext();
+    const QByteArray luogo =
+        QStringLiteral("(riga %1, colonna %2)").arg(piano.lineNumber()).arg(piano.columnNumber()).toUtf8();
+    QVERIFY2(servizio.rispondi(rotta).corpo.contains(luogo), luogo.constData());
+}
+
 void TstVarnoServer::refusesWhatItCannotTake() {
     QTemporaryDir dir;
     ServizioSchede servizio(dir.path());
@@ -402,6 +499,11 @@ void TstVarnoServer::refusesWhatItCannotTake() {
                              QStringLiteral("<DATAPACKET><ROWDATA>"), false, QString()),
          "Scheda non leggibile"},
         {"<html/>", "Richiesta senza busta SOAP"},
+        // "]]>" may not stand in a text, also where a piece of a long text ends
+        {RichiestaSendScheda(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("@"), false, QString())
+             .replace(">@<",
+                      ">" + QByteArray(XmlAPezzi::kPezzo - 2, 'a') + "]]>" + QByteArray(100, 'a') + "<"),
+         "Richiesta non leggibile: "},
         {"non XML", "Richiesta"},
     };
     for (const Caso& c : casi) {

@@ -20,6 +20,8 @@ constexpr int kDescrittoriRiservati = 32;
 constexpr int kScaricoMs = 1000;
 // Out of descriptors: accepting waits this long before trying again.
 constexpr int kPausaAccettazioneMs = 100;
+// The most a connection reads at a time.
+constexpr qint64 kPezzoLettura = 256 * 1024;
 
 QByteArray testoStato(int stato) {
     switch (stato) {
@@ -135,6 +137,9 @@ void ServerHttp::accetta() {
         // Answers leave at once: the interim "100 Continue" and the answer that follows it
         // must not wait on each other's acknowledgement.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A body comes in small pieces, each freed for the next once copied into the body: the
+        // bytes not yet read wait in the system, not in chunks of megabytes here.
+        socket->setReadBufferSize(kPezzoLettura);
         m_connessioni.push_back(
             {socket, LettoreRichiesta(m_limiti.corpoMassimo), {}, m_orologio.elapsed(), 0, false});
         const auto c = std::prev(m_connessioni.end());
@@ -186,11 +191,7 @@ void ServerHttp::leggi(Elenco::iterator c) {
         }
         case LettoreRichiesta::Esito::Completa: {
             const bool mantieni = c->lettore.mantieni();
-            Risposta r;
-            {
-                const QByteArray corpo = c->lettore.prendiCorpo();
-                r = m_gestore(corpo);
-            }
+            const Risposta r = m_gestore(c->lettore.prendiCorpo());
             m_riservatoTotale -= c->riservato;
             c->riservato = 0;
             c->lettore.prossima();

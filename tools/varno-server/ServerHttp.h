@@ -13,10 +13,11 @@ class QTcpSocket;
 
 // The HTTP side of the local server, on 127.0.0.1, made to withstand hostile or broken peers:
 // a body over the limit is refused on its headers; all bodies being read together never take
-// more than twice the limit; a connection silent for longer than the idle time is closed; at
-// most a bounded number of connections is held open, and a new one makes room by closing the
-// one silent the longest; when the process runs out of descriptors it stops accepting for a
-// moment instead of spinning.
+// more than twice the limit, and each is read in pieces of a few hundred kilobytes, its handler
+// given the body to let go while it works; a connection silent for longer than the idle time is
+// closed; at most a bounded number of connections is held open, and a new one makes room by
+// closing the one silent the longest; when the process runs out of descriptors it stops
+// accepting for a moment instead of spinning.
 class ServerHttp : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +25,9 @@ public:
         int stato = 200;
         QByteArray corpo;
     };
-    // Answers the body of a POST to the service path.
-    using Gestore = std::function<Risposta(const QByteArray& corpo)>;
+    // Answers the body of a POST to the service path; the body is handed over, so the handler
+    // can let it go while it works.
+    using Gestore = std::function<Risposta(QByteArray corpo)>;
     // The body (a SOAP fault) of an answer refusing a request, from the reason in Italian.
     using Rifiuto = std::function<QByteArray(const QString& motivo)>;
 

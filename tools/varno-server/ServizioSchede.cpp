@@ -3,14 +3,16 @@
 #include "record/Cp1252.h"
 #include "record/SafeFile.h"
 #include "record/XmlEscape.h"
+#include "tools/varno-server/XmlAPezzi.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cstring>
 
 using namespace ServerVARNO;
 
@@ -23,10 +25,15 @@ struct Errore {
 
 const QString kNsEnvelope12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
+// The parameters of a call. The form's text is kept in UTF-8 as it is read, never whole in UTF-16;
+// of the others, which the server only looks at, the first kMassimoParametro characters.
 struct Chiamata {
-    QString NomeUtente, Password, Scheda, aInfo;
+    QString NomeUtente, Password, aInfo;
+    QByteArray Scheda;
+    bool schedaInCp1252 = true; // every character of Scheda fits Windows-1252
     bool OvewriteIfExist = false;
 };
+constexpr qsizetype kMassimoParametro = 64 * 1024;
 
 // Character data of an answer, in UTF-8 and escaped; a character that XML cannot carry becomes
 // "?" (as a lone surrogate always did) rather than break the client's parser.
@@ -74,19 +81,23 @@ ServizioSchede::Risposta esito(bool ritorno, bool OvewriteIfExist, const QString
 }
 
 void controlla(const QXmlStreamReader& xml, const char* cosa) {
-    if (xml.hasError())
-        throw Errore{QStringLiteral("%1 non leggibile: %2 (riga %3, colonna %4)")
-                         .arg(QLatin1String(cosa), xml.errorString())
-                         .arg(xml.lineNumber())
-                         .arg(xml.columnNumber())};
+    if (!xml.hasError())
+        return;
+    // The place in the body as sent, without the joints of the pieces it was read in.
+    const auto* pezzi = dynamic_cast<const XmlAPezzi*>(xml.device());
+    throw Errore{QStringLiteral("%1 non leggibile: %2 (riga %3, colonna %4)")
+                     .arg(QLatin1String(cosa), xml.errorString())
+                     .arg(xml.lineNumber())
+                     .arg(pezzi ? pezzi->colonnaNeiDati(xml.characterOffset(), xml.columnNumber())
+                                : xml.columnNumber())};
 }
 
-// A parameter's text, child elements' text included, read without recursion. Nesting past a few
-// levels is no request of ours: it is refused, so a hostile body costs neither stack nor time.
 constexpr int kProfonditaMassima = 32;
 
-QString testoParametro(QXmlStreamReader& xml) {
-    QString testo;
+// Hands each piece of a parameter's text, child elements' text included, to pezzo, read without
+// recursion. Nesting past a few levels is no request of ours: it is refused, so a hostile body
+// costs neither stack nor time.
+template <typename F> void testoParametro(QXmlStreamReader& xml, F pezzo) {
     int profondita = 1;
     while (profondita > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
@@ -100,12 +111,19 @@ QString testoParametro(QXmlStreamReader& xml) {
             break;
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
-            testo += xml.text();
+            pezzo(xml.text());
             break;
         default:
             break;
         }
     }
+}
+
+// A parameter's text, up to kMassimoParametro characters.
+QString testoBreve(QXmlStreamReader& xml) {
+    QString testo;
+    testoParametro(
+        xml, [&](QStringView t) { testo += t.first(std::min(t.size(), kMassimoParametro - testo.size())); });
     return testo;
 }
 
@@ -135,11 +153,10 @@ void nessunRiferimento(const QXmlStreamReader& xml) {
 // Envelope > Body > SendScheda > the parameters, by local name. A header entry that must be
 // understood is not: this server knows no header.
 Chiamata leggiChiamata(const QByteArray& corpo) {
-    // Read through a device, so the reader decodes the body a piece at a time instead of holding
-    // a decoded copy of all of it.
-    QBuffer dati;
-    dati.setData(corpo);
-    dati.open(QIODevice::ReadOnly);
+    // Read through a device that serves the body a piece at a time and cuts its long texts, so
+    // neither the reader nor this code ever holds the form's text whole in UTF-16.
+    XmlAPezzi dati(corpo, false);
+    dati.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QXmlStreamReader xml(&dati);
     if (!primoElemento(xml, "Richiesta") || xml.name() != QLatin1String("Envelope")) {
         controlla(xml, "Richiesta");
@@ -184,19 +201,29 @@ Chiamata leggiChiamata(const QByteArray& corpo) {
     Chiamata c;
     while (xml.readNextStartElement()) {
         nessunRiferimento(xml);
-        const QString nome = xml.name().toString();
-        const QString valore = testoParametro(xml);
-        if (nome == QLatin1String("NomeUtente"))
-            c.NomeUtente = valore;
-        else if (nome == QLatin1String("Password"))
-            c.Password = valore;
-        else if (nome == QLatin1String("Scheda"))
-            c.Scheda = valore;
-        else if (nome == QLatin1String("aInfo"))
-            c.aInfo = valore;
-        else if (nome == QLatin1String("OvewriteIfExist")) {
-            const QString v = valore.trimmed().toLower();
+        const QStringView nome = xml.name();
+        if (nome == QLatin1String("Scheda")) {
+            // Straight into the bytes that are stored; the body bounds their size.
+            c.Scheda.resize(0);
+            c.Scheda.reserve(corpo.size());
+            c.schedaInCp1252 = true;
+            testoParametro(xml, [&](QStringView t) {
+                c.Scheda += t.toUtf8();
+                c.schedaInCp1252 = c.schedaInCp1252 && std::all_of(t.begin(), t.end(), [](QChar ch) {
+                                       return Cp1252::canEncode(ch);
+                                   });
+            });
+        } else if (nome == QLatin1String("NomeUtente")) {
+            c.NomeUtente = testoBreve(xml);
+        } else if (nome == QLatin1String("Password")) {
+            c.Password = testoBreve(xml);
+        } else if (nome == QLatin1String("aInfo")) {
+            c.aInfo = testoBreve(xml);
+        } else if (nome == QLatin1String("OvewriteIfExist")) {
+            const QString v = testoBreve(xml).trimmed().toLower();
             c.OvewriteIfExist = v == QLatin1String("true") || v == QLatin1String("1");
+        } else {
+            testoParametro(xml, [](QStringView) {});
         }
     }
     controlla(xml, "Richiesta");
@@ -209,18 +236,13 @@ struct Chiave {
 
 // The squad, number and date of the form: attributes of the first ROW of the datapacket.
 Chiave leggiChiave(const QByteArray& utf8) {
-    // Read from its bytes, a piece at a time; a text whose declaration names an encoding was
-    // decoded already and is read as text, so the name is not heeded twice.
+    // Read from its bytes, a piece at a time, its long attributes (a photograph) served short; a
+    // text whose declaration names an encoding was decoded already, so the name is not heeded.
     const qsizetype fineDichiarazione = utf8.startsWith("<?xml") ? utf8.indexOf("?>") : -1;
     const bool dichiarata = fineDichiarazione > 0 && utf8.left(fineDichiarazione).contains("encoding");
-    QBuffer dati;
-    dati.setData(utf8);
-    dati.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml;
-    if (dichiarata)
-        xml.addData(QString::fromUtf8(utf8));
-    else
-        xml.setDevice(&dati);
+    XmlAPezzi dati(utf8, true, dichiarata);
+    dati.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QXmlStreamReader xml(&dati);
     if (!primoElemento(xml, "Scheda")) {
         controlla(xml, "Scheda");
         throw Errore{QStringLiteral("Scheda senza righe di dati")};
@@ -238,6 +260,25 @@ Chiave leggiChiave(const QByteArray& utf8) {
     }
     controlla(xml, "Scheda");
     throw Errore{QStringLiteral("Scheda senza righe di dati")};
+}
+
+// UTF-8 text whose every character fits Windows-1252, rewritten in place in that code page: each
+// character takes one byte there and at least one in UTF-8, so the writing never overtakes the
+// reading, and no second copy of the form is made.
+void inCp1252(QByteArray& testo) {
+    char* d = testo.data();
+    const qsizetype n = testo.size();
+    qsizetype letti = 0, scritti = 0;
+    while (letti < n) {
+        qsizetype fine = std::min(n, letti + 64 * 1024);
+        while (fine < n && (uchar(d[fine]) & 0xC0) == 0x80) // no character is cut in two
+            --fine;
+        const QByteArray pezzo = Cp1252::encode(QString::fromUtf8(d + letti, fine - letti));
+        std::memcpy(d + scritti, pezzo.constData(), size_t(pezzo.size()));
+        scritti += pezzo.size();
+        letti = fine;
+    }
+    testo.resize(scritti);
 }
 
 QString parteSicura(const QString& testo) {
@@ -265,16 +306,16 @@ QString ServizioSchede::nomeFile(const QString& squadra, const QString& numero, 
            QStringLiteral("_(") + giorno + QStringLiteral(").xml");
 }
 
-ServizioSchede::Risposta ServizioSchede::rispondi(const QByteArray& richiesta) {
+ServizioSchede::Risposta ServizioSchede::rispondi(QByteArray richiesta) {
     try {
         Chiamata c = leggiChiamata(richiesta);
+        richiesta = QByteArray(); // from here on the form is held once, as the bytes that are stored
         if (c.NomeUtente.isEmpty())
             return fault(QStringLiteral("SOAP-ENV:Client"), QStringLiteral("Nome utente mancante"));
-        // From here on the form is held as bytes only: its text in UTF-16 is twice their size.
-        const QByteArray utf8 = c.Scheda.toUtf8();
-        const QByteArray dati = Cp1252::canEncode(c.Scheda) ? Cp1252::encode(c.Scheda) : utf8;
-        c.Scheda = QString();
-        const Chiave k = leggiChiave(utf8);
+        const Chiave k = leggiChiave(c.Scheda);
+        if (c.schedaInCp1252)
+            inCp1252(c.Scheda);
+        const QByteArray& dati = c.Scheda;
         const QString nome = nomeFile(k.squadra, k.numero, k.data);
         const QString percorso = QDir(m_cartella).filePath(nome);
         const bool esiste = QFile::exists(percorso);

@@ -19,7 +19,9 @@ public:
     explicit ServizioSchede(QString cartella);
 
     const QString& cartella() const { return m_cartella; }
-    Risposta rispondi(const QByteArray& richiesta);
+    // Takes the body and lets it go as soon as the form's text is read out of it: a call costs at
+    // most about twice its body.
+    Risposta rispondi(QByteArray richiesta);
 
     // The body of a SOAP fault with the given code and text.
     static QByteArray corpoFault(const QString& codice, const QString& testo);

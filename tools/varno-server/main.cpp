@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     ServizioSchede servizio(QDir(dir).absolutePath());
     ServerHttp server(
         ServerVARNO::kPercorso.toUtf8(),
-        [&](const QByteArray& corpo) {
-            const ServizioSchede::Risposta r = servizio.rispondi(corpo);
+        [&](QByteArray corpo) {
+            const ServizioSchede::Risposta r = servizio.rispondi(std::move(corpo));
             out << r.esito << Qt::endl;
             return ServerHttp::Risposta{r.stato, r.corpo};
         },
