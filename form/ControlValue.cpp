@@ -34,13 +34,13 @@ const QColor kValueInk(0, 0, 0);
 constexpr qreal kChosenRadius = 5.25;
 
 // The program's font for values: letters as typed, never joined into ligatures, so that the
-// PDF's text copies out as the inspector wrote it ("fi", not one ligature character), at the
-// advances of the design, never hinted to whole pixels, so that a value takes the same width on
-// every system.
+// PDF's text copies out as the inspector wrote it ("fi", not one ligature character). Its
+// hinting stays the system's: asked for none, Windows draws the faces the program loads from
+// memory as outlines in a PDF, and the values would no longer copy out at all (drawText sets
+// them large instead, which puts the letters at the widths of their design).
 QFont valueFont(int pixelSize, bool bold = false) {
     QFont f = ProgramFont(pixelSize, bold);
     f.setStyleStrategy(QFont::PreferNoShaping);
-    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 

@@ -136,8 +136,9 @@ cmake -S "$ROOT" -B "$WBUILD" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$HERE/mingw64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$QT" -DCMAKE_FIND_ROOT_PATH="$QT" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DVARNO_BUILD_BENCH=OFF -DVARNO_BUILD_TESTS=$([ "$with_tests" -eq 1 ] && echo ON || echo OFF) \
+    -DVARNO_BUILD_BENCH=OFF $([ "$with_tests" -eq 1 ] && echo -DVARNO_BUILD_TESTS=ON) \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$HERE/wine-run.sh" "${host_server[@]}" >/dev/null
+# Without --tests only the two programs are built; a folder configured with the tests keeps them.
 if [ "$with_tests" -eq 1 ]; then
     cmake --build "$WBUILD" --parallel "$JOBS"
 else
