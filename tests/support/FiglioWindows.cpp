@@ -40,6 +40,8 @@ qint64 insiemeDiLavoroKb(bool picco) {
 void campiona() {
     g_picco = insiemeDiLavoroKb(false);
     std::thread([] {
+        // Ahead of the work on a busy machine, or the peak would be missed.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         for (;;) {
             const qint64 ora = insiemeDiLavoroKb(false);
             qint64 finora = g_picco;
@@ -116,5 +118,5 @@ qint64 MemoriaResidenteKb() {
 }
 
 qint64 PiccoMemoriaResidenteKb() {
-    return g_picco >= 0 ? qint64(g_picco) : insiemeDiLavoroKb(true);
+    return g_picco >= 0 ? std::max(qint64(g_picco), insiemeDiLavoroKb(false)) : insiemeDiLavoroKb(true);
 }
