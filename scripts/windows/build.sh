@@ -11,8 +11,8 @@
 #
 # Qt for Windows is built once from Debian's qt6-base source with Debian's mingw-w64 compilers and
 # kept outside the checkout, in $VARNO_WIN_CACHE (default /var/cache/varno-win), in a folder named
-# after the qt6-base and mingw-w64 versions; later runs reuse it. The first build takes about half an
-# hour on two cores.
+# after the qt6-base and mingw-w64 versions; later runs reuse it. The first build takes about 17
+# minutes on two free cores.
 set -euo pipefail
 
 qt_only=0
