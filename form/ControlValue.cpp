@@ -34,13 +34,13 @@ const QColor kValueInk(0, 0, 0);
 constexpr qreal kChosenRadius = 5.25;
 
 // The program's font for values: letters as typed, never joined into ligatures, so that the
-// PDF's text copies out as the inspector wrote it ("fi", not one ligature character). Its
-// hinting stays the system's: asked for none, Windows draws the faces the program loads from
-// memory as outlines in a PDF, and the values would no longer copy out at all (drawText sets
-// them large instead, which puts the letters at the widths of their design).
+// PDF's text copies out as the inspector wrote it ("fi", not one ligature character), at the
+// advances of the design, never hinted to whole pixels, so that a value takes the same width on
+// every system.
 QFont valueFont(int pixelSize, bool bold = false) {
     QFont f = ProgramFont(pixelSize, bold);
     f.setStyleStrategy(QFont::PreferNoShaping);
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
@@ -189,21 +189,15 @@ void drawText(QPainter& p, const ControlDef& def, const Field* f) {
         return;
     const FittedText fitted = fitText(t.text, t.area, t.multiLine, smallestFor(pointsPerUnit(p)));
     const QFontMetricsF fm(fitted.font);
-    // The letters are set at eight times their size and drawn scaled down: a system that rounds
-    // each letter's width to whole pixels (Windows) then places them where the face's own widths
-    // put them, so the PDF's text copies out as typed, with no space between letters.
-    constexpr qreal kIngrandimento = 8;
-    QFont grande = fitted.font;
-    grande.setPixelSize(int(fitted.font.pixelSize() * kIngrandimento));
     p.save();
     p.translate(t.area.topLeft());
-    p.scale(fitted.scale * fitted.squeeze / kIngrandimento, fitted.scale / kIngrandimento);
-    p.setFont(grande);
+    p.scale(fitted.scale * fitted.squeeze, fitted.scale);
+    p.setFont(fitted.font);
     p.setPen(kValueInk);
     const qreal height = t.area.height() / fitted.scale;
     qreal y = t.top ? fm.ascent() : (height - fm.ascent() - fm.descent()) / 2 + fm.ascent();
     for (const QString& line : fitted.lines) {
-        p.drawText(QPointF(0, y * kIngrandimento), line);
+        p.drawText(QPointF(0, y), line);
         y += fm.lineSpacing();
     }
     p.restore();
