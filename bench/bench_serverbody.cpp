@@ -8,12 +8,12 @@
 #include "bench/SampleForms.h"
 #include "record/Cp1252.h"
 #include "record/Dataset.h"
+#include "tests/support/Figlio.h"
 #include "transmission/WSDL_ServerVARNO.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -41,16 +41,6 @@ QByteArray corpoConFoto(qint64 bytes) {
     form.post();
     return RichiestaSendScheda(QStringLiteral("bench"), QStringLiteral("x"), Cp1252::decode(form.xmlData()),
                                false, QString());
-}
-
-qint64 piccoKb(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 // One request on a new connection; the answer's status line, empty on failure.
@@ -110,12 +100,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the server did not take a small form\n");
             return 1;
         }
-        const qint64 riposo = piccoKb(p.processId());
+        const qint64 riposo = PiccoMemoriaResidenteKb(p.processId());
         QElapsedTimer t;
         t.start();
         const QByteArray stato = invia(porta, corpo);
         const double secondi = t.nsecsElapsed() / 1e9;
-        const qint64 picco = piccoKb(p.processId());
+        const qint64 picco = PiccoMemoriaResidenteKb(p.processId());
         p.kill();
         p.waitForFinished();
         if (!stato.contains(" 200 ")) {

@@ -27,6 +27,8 @@ bool Superutente();
 // The resident memory of this process now and at its peak, in KiB; -1 where unknown.
 qint64 MemoriaResidenteKb();
 qint64 PiccoMemoriaResidenteKb();
+// The peak resident memory of another process, in KiB; -1 where unknown.
+qint64 PiccoMemoriaResidenteKb(qint64 pid);
 
 // In a child of the superuser: gives up its privileges for those of "nobody". False on failure.
 bool SenzaPrivilegi();

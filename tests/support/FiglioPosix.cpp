@@ -54,14 +54,25 @@ bool SenzaPrivilegi() {
     return setgid(65534) == 0 && setuid(65534) == 0;
 }
 
-qint64 MemoriaResidenteKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
+namespace {
+// Kilobytes of a line ("VmRSS:", "VmHWM:") of a process's status in /proc.
+qint64 statoKb(const QString& processo, const QByteArray& voce) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(processo));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(voce))
+            return line.mid(voce.size()).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+} // namespace
+
+qint64 MemoriaResidenteKb() {
+    return statoKb(QStringLiteral("self"), "VmRSS:");
+}
+
+qint64 PiccoMemoriaResidenteKb(qint64 pid) {
+    return statoKb(QString::number(pid), "VmHWM:");
 }
 
 qint64 PiccoMemoriaResidenteKb() {

@@ -120,3 +120,7 @@ qint64 MemoriaResidenteKb() {
 qint64 PiccoMemoriaResidenteKb() {
     return g_picco >= 0 ? std::max(qint64(g_picco), insiemeDiLavoroKb(false)) : insiemeDiLavoroKb(true);
 }
+
+qint64 PiccoMemoriaResidenteKb(qint64) {
+    return -1;
+}

@@ -2,6 +2,7 @@
 #include "record/Cp1252.h"
 #include "record/VarnoError.h"
 #include "tests/support/DiscoPieno.h"
+#include "tests/support/Figlio.h"
 #include "tools/varno-server/ServizioSchede.h"
 #include "tools/varno-server/XmlAPezzi.h"
 #include "transmission/WSDL_ServerVARNO.h"
@@ -86,15 +87,7 @@ struct ServerVero {
         processo.waitForFinished();
     }
     // Peak resident memory of the server, in kB, from the kernel's count.
-    qint64 piccoMemoriaKb() const {
-        QFile f(QStringLiteral("/proc/%1/status").arg(processo.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& riga : f.readAll().split('\n'))
-            if (riga.startsWith("VmHWM:"))
-                return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
-        return -1;
-    }
+    qint64 piccoMemoriaKb() const { return PiccoMemoriaResidenteKb(processo.processId()); }
 };
 
 // Writes a request (in pieces when asked) and reads until the server answers whole or closes.
